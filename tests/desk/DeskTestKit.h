@@ -1,0 +1,133 @@
+#pragma once
+// A program directory in a scratch place with its settings, and messages
+// built for the courier's tests.
+#include "config/Config.h"
+#include "config/RoutingRules.h"
+#include "config/WorkingDirs.h"
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace desktest {
+
+inline std::string W(const std::string &utf8) {
+  return mv::Utf8ToWin1251(utf8);
+}
+
+inline std::string ReadBytes(const std::string &diskPath) {
+  std::ifstream in(diskPath, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void WriteBytes(const std::string &diskPath, const std::string &bytes) {
+  std::ofstream(diskPath, std::ios::binary) << bytes;
+}
+
+// A program directory (paths in Windows-1251 with a trailing '/', as the
+// program holds them; the scratch location itself is plain ASCII).
+class ScratchBase {
+public:
+  ScratchBase() {
+    char pattern[] = "/tmp/mvdeskXXXXXX";
+    root_ = mkdtemp(pattern);
+    Dirs = mv::WorkingDirs::Under(root_ + "/");
+    Dirs.Create();
+  }
+  ~ScratchBase() { std::filesystem::remove_all(root_); }
+  ScratchBase(const ScratchBase &) = delete;
+  ScratchBase &operator=(const ScratchBase &) = delete;
+
+  std::string Base() const { return Dirs.BaseDir; }
+  // A target directory under the base, from a UTF-8 name.
+  std::string Target(const std::string &utf8) const { return Dirs.BaseDir + W(utf8) + "/"; }
+
+  void Rules(const std::vector<RoutingRule> &rules) const { mv::WriteRoutingRules(Dirs.BaseDir, rules); }
+  void Account(int port, bool deleteRouted) const {
+    mv::SetupTexts texts;
+    texts.PopHost = "127.0.0.1";
+    texts.PopPort = std::to_string(port);
+    texts.PopUser = "test";
+    texts.PopPassword = "secret";
+    texts.SmtpHost = "127.0.0.1";
+    texts.SmtpPort = "25";
+    MailSettings settings;
+    mv::SaveSetupTexts(Dirs.BaseDir, texts, settings);
+    mv::WriteDeleteRouted(Dirs.BaseDir, deleteRouted);
+  }
+  // The names of the files in a directory (UTF-8, sorted).
+  std::vector<std::string> Files(const std::string &dir1251) const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(mv::Win1251ToUtf8(dir1251), ec))
+      if (entry.is_regular_file())
+        names.push_back(std::filesystem::relative(entry.path(), mv::Win1251ToUtf8(dir1251)).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  mv::WorkingDirs Dirs;
+
+private:
+  std::string root_;
+};
+
+inline std::string Base64(const std::string &bytes) {
+  static const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const unsigned b0 = static_cast<unsigned char>(bytes[i]);
+    const unsigned b1 = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+    const unsigned b2 = i + 2 < bytes.size() ? static_cast<unsigned char>(bytes[i + 2]) : 0;
+    const unsigned group = b0 << 16 | b1 << 8 | b2;
+    out += alphabet[group >> 18];
+    out += alphabet[(group >> 12) & 63];
+    out += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';
+    out += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
+    if ((column += 4) == 76) {
+      out += "\r\n";
+      column = 0;
+    }
+  }
+  return column ? out + "\r\n" : out;
+}
+
+struct Attachment {
+  std::string name; // as written in the header (may be an encoded word)
+  std::string bytes;
+};
+
+// A multipart message with a short text part and base64 attachments (or a
+// plain text message when there are none).
+inline std::string Message(const std::string &from, const std::string &subject, const std::string &date,
+                           const std::vector<Attachment> &attachments) {
+  std::string m = "From: " + from + "\r\nTo: office@example.org\r\nSubject: " + subject +
+                  "\r\nDate: " + date + "\r\nMessage-ID: <" +
+                  std::to_string(std::hash<std::string>{}(subject + date)) +
+                  "@test>\r\nMIME-Version: 1.0\r\n";
+  if (attachments.empty())
+    return m + "Content-Type: text/plain; charset=us-ascii\r\n\r\nNo attachments here.\r\n";
+  m += "Content-Type: multipart/mixed; boundary=\"=_b\"\r\n\r\n--=_b\r\n"
+       "Content-Type: text/plain; charset=us-ascii\r\n\r\nPlease find the documents attached.\r\n";
+  for (const Attachment &a : attachments)
+    m += "--=_b\r\nContent-Type: application/octet-stream; name=\"" + a.name +
+         "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" + a.name +
+         "\"\r\n\r\n" + Base64(a.bytes);
+  return m + "--=_b--\r\n";
+}
+
+// Runs a shell command line; its exit status.
+inline int Shell(const std::string &command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace desktest
