@@ -2,6 +2,8 @@
 
 #include "app/PShow_dm.h"
 #include "app/PSplash.h"
+#include "desk/Texts.h"
+#include "platform/BaseDirectoryLock.h"
 #include "platform/FileSystem.h"
 #include "platform/Pump.h"
 #include "settings/ErrorDisplay.h"
@@ -32,7 +34,14 @@ int RunProgram(int argc, char **argv) {
   // Network waits and archive extraction keep the windows alive through this.
   SetPumpHook([] { QCoreApplication::processEvents(); });
 
-  ProgramWindows program = CreateProgramWindows(ExecutableDir());
+  const std::string baseDir = ExecutableDir();
+  // The program directory's Temp/ and Arh/ serve one courier at a time.
+  const BaseDirectoryLock lock(baseDir);
+  if (!lock.Held()) {
+    ShowErrorMessage(DirectoryInUseText(baseDir));
+    return 4;
+  }
+  ProgramWindows program = CreateProgramWindows(baseDir);
   TfrmMain *frmMain = program.frmMain.get();
   QObject::connect(frmMain, &TfrmMain::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
   // Without a window manager a maximize request is not carried out; the

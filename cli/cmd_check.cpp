@@ -7,6 +7,8 @@
 #include "config/RoutingRules.h"
 #include "config/WorkingDirs.h"
 #include "desk/Courier.h"
+#include "desk/Texts.h"
+#include "platform/BaseDirectoryLock.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "records/mData.h"
@@ -18,7 +20,7 @@
 
 namespace {
 
-enum ExitStatus { kDone = 0, kCycleFailed = 1, kUsage = 2, kMessagesFailed = 3 };
+enum ExitStatus { kDone = 0, kCycleFailed = 1, kUsage = 2, kMessagesFailed = 3, kDirectoryInUse = 4 };
 
 volatile std::sig_atomic_t stopSignal = 0;
 extern "C" void OnStopSignal(int) {
@@ -63,12 +65,23 @@ bool RunCycle(mv::Courier &courier) {
   return true;
 }
 
-void EndSession(mv::Courier &courier) {
+// Ends the session with QUIT, which commits the marks of the last cycle once
+// what it wrote is on disk. False when that could not be confirmed: the
+// marked messages may still be on the server (the next check finds their
+// files filed and marks them again).
+bool EndSession(mv::Courier &courier) {
+  if (!courier.POP3.IsConnected())
+    return true;
   try {
-    courier.QuitExecute(); // commits the marks of the last cycle
+    if (courier.QuitExecute())
+      return true;
+    std::cerr << Utf8(mv::Cp1251("Сервер не подтвердил завершение сеанса (QUIT): помеченные сообщения "
+                                 "могут остаться на сервере до следующей проверки"))
+              << "\n";
   } catch (const std::exception &e) {
     std::cerr << Utf8(mv::ErrorDisplayText(e.what())) << "\n";
   }
+  return false;
 }
 
 int RunCheck(const std::vector<std::string> &args) {
@@ -91,6 +104,11 @@ int RunCheck(const std::vector<std::string> &args) {
     return kCycleFailed;
   }
 
+  const mv::BaseDirectoryLock lock(base);
+  if (!lock.Held()) {
+    std::cerr << Utf8(mv::DirectoryInUseText(base)) << "\n";
+    return kDirectoryInUse;
+  }
   const mv::WorkingDirs dirs = mv::WorkingDirs::Under(base);
   dirs.Create();
   TdmMail data(base);
@@ -121,10 +139,10 @@ int RunCheck(const std::vector<std::string> &args) {
 
   if (!loop) {
     const bool ran = RunCycle(courier);
-    EndSession(courier);
+    const bool committed = EndSession(courier);
     if (!ran)
       return kCycleFailed;
-    return courier.FailedCount > 0 ? kMessagesFailed : kDone;
+    return courier.FailedCount > 0 || !committed ? kMessagesFailed : kDone;
   }
 
   std::signal(SIGINT, OnStopSignal);
@@ -140,9 +158,10 @@ int RunCheck(const std::vector<std::string> &args) {
   return kDone;
 }
 
-CliCommand command{"check", "check --base DIR [--loop]",
-                   "Run the courier without windows: fetch, file and record the mail of DIR's Mail.ini "
-                   "(exit 0 done, 3 some messages failed, 1 the cycle failed, 2 usage)",
-                   &RunCheck};
+CliCommand command{
+    "check", "check --base DIR [--loop]",
+    "Run the courier without windows: fetch, file and record the mail of DIR's Mail.ini "
+    "(exit 0 done, 3 some messages failed, 1 the cycle failed, 2 usage, 4 DIR served by another copy)",
+    &RunCheck};
 
 } // namespace

@@ -39,6 +39,15 @@ TIdTLSOptions ReadTLSOptions(const mv::IniText &ini, const char *section, int po
   return tls;
 }
 
+// A positive whole number of a key, or def; at most max, so that no
+// product of it (milliseconds, bytes) overflows.
+int ReadPositive(const mv::IniText &ini, const char *section, const char *key, int def, int max) {
+  const int value = ini.ReadInteger(section, key, def);
+  return value > 0 ? std::min(value, max) : def;
+}
+constexpr int kDaySeconds = 86400;
+constexpr int kTerabyteInMB = 1 << 20;
+
 // The interval's text: empty or missing gives def, anything else strictly,
 // brought into the range the timer can run.
 int ReadInterval(const std::string &baseDir, int def) {
@@ -71,6 +80,14 @@ std::vector<std::string> LoadSettings(const std::string &baseDir, MailSettings &
   settings.PersonalEmail = ini.ReadString("Email", "PersonalEmail", mv::kDefaultPersonalEmail);
   settings.PopTLS = ReadTLSOptions(ini, "Pop3", settings.PopPort);
   settings.SmtpTLS = ReadTLSOptions(ini, "Smtp", settings.SmtpPort);
+  const int readDefault = MailSettings::kDefaultReadTimeout,
+            connectDefault = MailSettings::kDefaultConnectTimeout;
+  settings.PopReadTimeout = ReadPositive(ini, "Pop3", "ReadTimeout", readDefault, kDaySeconds);
+  settings.PopConnectTimeout = ReadPositive(ini, "Pop3", "ConnectTimeout", connectDefault, kDaySeconds);
+  settings.SmtpReadTimeout = ReadPositive(ini, "Smtp", "ReadTimeout", readDefault, kDaySeconds);
+  settings.SmtpConnectTimeout = ReadPositive(ini, "Smtp", "ConnectTimeout", connectDefault, kDaySeconds);
+  settings.MaxMessageMB =
+      ReadPositive(ini, "Pop3", "MaxMessageMB", MailSettings::kDefaultMaxMessageMB, kTerabyteInMB);
   return errors;
 }
 
@@ -118,9 +135,9 @@ void SaveSetupTexts(const std::string &baseDir, const SetupTexts &texts, MailSet
 }
 
 void RefuseLineBreaks(const SetupTexts &texts) {
-  for (const std::string *text :
-       {&texts.PopHost, &texts.PopPort, &texts.PopUser, &texts.PopPassword, &texts.SmtpHost, &texts.SmtpPort,
-        &texts.SmtpUser, &texts.SmtpPassword, &texts.PersonalEmail, &texts.PopFingerprint, &texts.SmtpFingerprint})
+  for (const std::string *text : {&texts.PopHost, &texts.PopPort, &texts.PopUser, &texts.PopPassword,
+                                  &texts.SmtpHost, &texts.SmtpPort, &texts.SmtpUser, &texts.SmtpPassword,
+                                  &texts.PersonalEmail, &texts.PopFingerprint, &texts.SmtpFingerprint})
     RefuseLineBreak(*text);
 }
 

@@ -28,6 +28,20 @@ struct MailSettings {
   // ports 995 and 465, else 0), CAFile and Fingerprint.
   TIdTLSOptions PopTLS;
   TIdTLSOptions SmtpTLS;
+  // [Pop3] and [Smtp] ReadTimeout and ConnectTimeout in seconds: every wait
+  // on a server ends by itself, with or without the window. A value that is
+  // missing, not a number or not above 0 gives the default.
+  int PopReadTimeout = kDefaultReadTimeout;
+  int PopConnectTimeout = kDefaultConnectTimeout;
+  int SmtpReadTimeout = kDefaultReadTimeout;
+  int SmtpConnectTimeout = kDefaultConnectTimeout;
+  // [Pop3] MaxMessageMB: a larger message (by LIST) is not downloaded; it
+  // is reported and stays on the server.
+  int MaxMessageMB = kDefaultMaxMessageMB;
+
+  static constexpr int kDefaultReadTimeout = 120;
+  static constexpr int kDefaultConnectTimeout = 30;
+  static constexpr int kDefaultMaxMessageMB = 200;
 };
 
 // One routing rule n (counted from 1): F n, A n, P n of [FilePath].

@@ -1,6 +1,7 @@
 #include "desk/Courier.h"
 
 #include "desk/AttachmentLookup.h"
+#include "desk/FilingError.h"
 #include "desk/MessageFetch.h"
 #include "desk/MessageView.h"
 #include "desk/Texts.h"
@@ -58,24 +59,27 @@ void StageAttachment(TIdAttachment &attachment, const std::string &staged) {
   attachment.DeleteStoredFile = true;
 }
 
+// A message the server lists as larger than the limit is not downloaded.
+class EMessageOverLimit : public Exception {
+public:
+  using Exception::Exception;
+};
+
 } // namespace
 
 Courier::Courier(const WorkingDirs &dirs, ProtocolTable &table, CourierObserver &observer)
     : Routing(dirs, table), Unpacking(dirs, Routing), dirs_(dirs), observer_(observer) {
   Routing.OnFiled = [this](const std::string &target) { observer_.FileRouted(target); };
+  Routing.Written = &Written;
+  // What a killed run left in the temporary directory is nobody's any more.
+  RemoveStaleTempFiles();
 }
 
 Courier::~Courier() = default;
 
-TIdMessage *Courier::MessageAt(int row) const {
-  return row >= 0 && row < static_cast<int>(MessageList.size()) ? MessageList[row].get() : nullptr;
-}
-
-int Courier::IndexOfMessage(const TIdMessage *message) const {
-  for (std::size_t i = 0; i < MessageList.size(); ++i)
-    if (MessageList[i].get() == message)
-      return static_cast<int>(i);
-  return -1;
+void Courier::EmptyWorkingDirs() const {
+  EmptyDirectory(dirs_.TempDir);
+  EmptyDirectory(dirs_.ArhDir);
 }
 
 bool Courier::CheckMailExecute() {
@@ -87,28 +91,41 @@ bool Courier::CheckMailExecute() {
     ~Run() {
       courier.running_ = false;
       courier.inNetwork_ = false;
+      courier.EmptyWorkingDirs();
       courier.observer_.ShowBusy(false);
     }
   } run(*this);
   Failures.clear();
   ArchiveProblems.clear();
   FailedCount = 0;
+  // Temp/ and Arh/ hold the message under processing alone; whatever a
+  // stopped run left there belongs to no message of this cycle.
+  EmptyWorkingDirs();
   try {
     LogIn();
-    MessageCount = POP3.CountMessages();
-    const std::int64_t size = POP3.MailboxSize();
-    MailboxKB = size < 0 ? 0 : static_cast<int>(size / 1024);
+    {
+      NetworkStep net(inNetwork_);
+      MessageCount = POP3.CountMessages();
+      const std::int64_t size = POP3.MailboxSize();
+      MailboxKB = size < 0 ? 0 : static_cast<int>(size / 1024);
+    }
     observer_.ShowFileStatus(MessageCount, MailboxKB);
     if (MessageCount < 1) {
       observer_.ShowStatus(Cp1251("Нет сообщений на сервере"));
       CurrentMessage = nullptr;
-      MessageList.clear();
+      current_.reset();
+      rowCount_ = 0;
       observer_.ShowEmptyMailbox();
     } else {
       ProcessMailbox(MessageCount);
     }
   } catch (...) {
     observer_.ShowProgress(-1);
+    // Whatever failed in the session leaves it in an unknown state: it ends
+    // without QUIT, so the server commits none of its marks, and the next
+    // check handles those messages again (their files are found filed).
+    if (inNetwork_)
+      POP3.DropConnection();
     throw;
   }
   return true;
@@ -117,30 +134,38 @@ bool Courier::CheckMailExecute() {
 void Courier::LogIn() {
   observer_.ShowBusy(true);
   observer_.ShowStatus(Cp1251("Попытка соединения с сервером ...."));
-  if (POP3.IsConnected()) {
-    // The QUIT commits the previous cycle's marks. A session the server has
-    // closed while it sat idle is closed quietly here; the log-in below
-    // opens a new one.
-    try {
-      POP3.Disconnect();
-    } catch (const EIdException &) {
-      POP3.DropConnection();
-    }
+  if (POP3.IsConnected() && !CommitMarks()) {
+    // A session the server has closed while it sat idle ends quietly here;
+    // the log-in below opens a new one.
   }
   POP3.Host = Settings.PopHost;
   POP3.Port = Settings.PopPort;
   POP3.Username = Settings.PopUser;
   POP3.Password = Settings.PopPassword;
   POP3.TLS = Settings.PopTLS;
-  POP3.Connect(-1);
+  POP3.ReadTimeout = Settings.PopReadTimeout * 1000;
+  spool_.MaxBytes = std::int64_t{Settings.MaxMessageMB} << 20;
+  NetworkStep net(inNetwork_);
+  POP3.Connect(Settings.PopConnectTimeout * 1000);
   observer_.ShowConnected(true);
+}
+
+bool Courier::CommitMarks() {
+  try {
+    Written.Flush();
+  } catch (...) {
+    POP3.DropConnection();
+    throw;
+  }
+  return POP3.Quit();
 }
 
 void Courier::ProcessMailbox(int count) {
   const std::string remembered = observer_.StatusText();
   observer_.ClearMessageRows();
   CurrentMessage = nullptr;
-  MessageList.clear();
+  current_.reset();
+  rowCount_ = 0;
   observer_.ShowProgress(0);
   for (int i = 1; i <= count && !observer_.StopRequested(); ++i) {
     char status[64];
@@ -154,14 +179,15 @@ void Courier::ProcessMailbox(int count) {
       if (inNetwork_ && !refusal)
         throw; // the connection is gone or out of step: the cycle ends
       inNetwork_ = false;
-      DeleteFilesBelow(dirs_.TempDir);
+      EmptyWorkingDirs();
       ++FailedCount;
-      const TIdMessage &message = *MessageList.back();
       // Row k stays the message numbered k + 1, which the mark commands
       // delete: a message whose header failed gets its row all the same.
-      if (!rowAdded_)
-        observer_.AddMessageRow(RowOf(message, 0));
-      Report(Failures, ProblemKey(message, i), {i, DecodeKoi8Word(message.Subject), e.what()});
+      if (!rowAdded_) {
+        observer_.AddMessageRow(RowOf(*current_, 0));
+        ++rowCount_;
+      }
+      Report(Failures, ProblemKey(*current_, i), {i, DecodeKoi8Word(current_->Subject), e.what()});
     }
     observer_.ShowProgress(i * 100 / count);
   }
@@ -170,8 +196,11 @@ void Courier::ProcessMailbox(int count) {
 }
 
 void Courier::ProcessMessage(int number) {
-  MessageList.push_back(std::make_unique<TIdMessage>());
-  TIdMessage &message = *MessageList.back();
+  // The message before this one goes, and its temporary files with it.
+  CurrentMessage = nullptr;
+  current_ = std::make_unique<TIdMessage>();
+  currentRow_ = number - 1;
+  TIdMessage &message = *current_;
   message.ResetMessage();
   // The message under processing stays current whatever row the user
   // selects meanwhile: SelectRow does nothing while a cycle runs.
@@ -188,7 +217,12 @@ void Courier::ProcessMessage(int number) {
     size = POP3.MessageSize(number);
   }
   observer_.AddMessageRow(RowOf(message, size));
+  ++rowCount_;
   rowAdded_ = true;
+  if (size > spool_.MaxBytes)
+    throw EMessageOverLimit(Cp1251("Сообщение размером ") + std::to_string(size >> 20) +
+                            Cp1251(" МБ больше предела ") + std::to_string(Settings.MaxMessageMB) +
+                            Cp1251(" МБ (MaxMessageMB в Mail.ini): не загружено, оставлено на сервере"));
   Routing.MessageRouted = false;
   RetrieveAndShow(message, number);
   if (message.Parts.Count() > 0) {
@@ -227,14 +261,12 @@ void Courier::ProcessAttachments(TIdMessage &message, int number) {
   // A forwarded message is filed like any attachment, and the attachments
   // inside it follow it, filed as the outer message's.
   for (const TIdAttachment *attachment : AttachmentsForRouting(message)) {
-    DeleteFilesBelow(dirs_.TempDir);
+    EmptyDirectory(dirs_.TempDir);
     observer_.ShowAttachmentPanel();
     const std::string name = AttachmentName(*attachment);
     if (IsUnsafeFileName(name))
       continue;
     const std::string staged = dirs_.TempDir + name;
-    if (FileExists(staged))
-      DeleteFileAt(staged);
     // The message is the courier's own; the look-up only hands out read-only parts.
     StageAttachment(const_cast<TIdAttachment &>(*attachment), staged);
     RemoveExecuteBits(staged);
@@ -254,11 +286,25 @@ void Courier::ProcessAttachments(TIdMessage &message, int number) {
   observer_.ShowBusy(false);
 }
 
-std::string Courier::FreeCopyPath() const {
+void Courier::KeepCopy(TIdMessage &message) {
+  // The copy is written whole under a hidden name first, so that a kept
+  // copy is never a part of a message. One equal to it kept by an earlier
+  // download of the same message is not written twice.
+  const std::string part = dirs_.DeleteDir + ".mv-part-DMsg.eml";
+  message.WriteToFile(part);
   std::string path = dirs_.DeleteDir + "DMsg.eml";
-  for (int n = 1; FileExists(path); ++n)
+  for (int n = 1; FileExists(path); ++n) {
+    if (SameContents(part, path)) {
+      DeleteFileAt(part);
+      return;
+    }
     path = dirs_.DeleteDir + "C" + std::to_string(n) + "_DMsg.eml";
-  return path;
+  }
+  if (const int error = MoveFileNoReplace(part, path)) {
+    DeleteFileAt(part);
+    ThrowFilingError(Cp1251("Не удалось сохранить копию письма"), path, error);
+  }
+  Written.Add(dirs_.DeleteDir);
 }
 
 void Courier::RemoveRoutedMessage(TIdMessage &message, int number) {
@@ -267,7 +313,7 @@ void Courier::RemoveRoutedMessage(TIdMessage &message, int number) {
   // too: otherwise it would stay on the server for good.
   if (!DeleteRouted || !(Routing.MessageRouted || Routing.FiledEarlier))
     return;
-  message.WriteToFile(FreeCopyPath());
+  KeepCopy(message);
   {
     NetworkStep net(inNetwork_);
     POP3.DeleteMessage(number);
@@ -276,15 +322,30 @@ void Courier::RemoveRoutedMessage(TIdMessage &message, int number) {
 }
 
 void Courier::SelectRow(int row) {
-  if (running_)
+  if (running_ || row < 0 || row >= rowCount_)
     return;
-  TIdMessage *message = MessageAt(row);
-  if (!message)
+  if (row != currentRow_ || !current_) {
+    if (!POP3.IsConnected()) {
+      observer_.ShowStatus(Cp1251("Сообщение не загружено: нет соединения с сервером"));
+      return;
+    }
+    // Only the message shown is held: another one is fetched again. The
+    // fetch waits on the network, so no cycle may start meanwhile.
+    struct Busy {
+      bool &flag;
+      explicit Busy(bool &f) : flag(f) { flag = true; }
+      ~Busy() { flag = false; }
+    } busy(running_);
+    CurrentMessage = nullptr;
+    current_ = std::make_unique<TIdMessage>();
+    currentRow_ = row;
+    CurrentMessage = current_.get();
+    RetrieveAndShow(*current_, row + 1);
     return;
-  CurrentMessage = message;
+  }
   observer_.ShowBusy(true);
   observer_.ShowStatus(Cp1251("Сведения о сообщении \"n/a\""));
-  observer_.ShowMessageView(ViewOf(*message, false));
+  observer_.ShowMessageView(ViewOf(*current_, false));
   observer_.ShowBusy(false);
 }
 
@@ -296,19 +357,22 @@ void Courier::DisconnectExecute() {
   } catch (const EIdException &) {
     observer_.ShowStatus(Cp1251("Ваш POP сервер - недоступен"));
   }
-  POP3.Disconnect();
+  // After a failed RSET the QUIT may still commit the marks: what they
+  // stand for is flushed first all the same.
+  CommitMarks();
   observer_.ShowConnected(false);
 }
 
-void Courier::QuitExecute() {
-  if (running_)
-    return;
-  POP3.Disconnect();
+bool Courier::QuitExecute() {
+  if (running_ || !POP3.IsConnected())
+    return false;
+  const bool confirmed = CommitMarks();
   observer_.ShowConnected(false);
+  return confirmed;
 }
 
 void Courier::DeleteExecute(int row) {
-  if (running_ || !MessageAt(row))
+  if (running_ || row < 0 || row >= rowCount_)
     return;
   observer_.ShowBusy(true);
   POP3.DeleteMessage(row + 1);
@@ -319,7 +383,7 @@ void Courier::DeleteExecute(int row) {
 void Courier::DeleteAllExecute() {
   if (running_)
     return;
-  for (int row = 0; row < static_cast<int>(MessageList.size()); ++row) {
+  for (int row = 0; row < rowCount_; ++row) {
     observer_.ShowBusy(true);
     POP3.DeleteMessage(row + 1);
     observer_.SetRowIcon(row, kIconMarkedAll);

@@ -12,6 +12,7 @@
 #include "desk/Unpacker.h"
 #include "mime/IdMessage.h"
 #include "net/IdPOP3.h"
+#include "platform/SyncBatch.h"
 
 #include <memory>
 #include <set>
@@ -41,25 +42,26 @@ public:
   // loop going, so ticks and commands can arrive in the middle of one).
   bool Running() const { return running_; }
 
-  // One check cycle: QUIT of the previous session (committing its marks), a
-  // fresh log-in, and every message on the server. A failure of the
-  // connection itself (unreachable, log-in refused, connection lost) raises
-  // and ends the cycle; a failure that belongs to one message ends only that
-  // message's turn and is listed in Failures. Returns false, doing nothing,
-  // when a cycle is already running.
+  // One check cycle: QUIT of the previous session (committing its marks
+  // once what it wrote is on disk), a fresh log-in, and every message on the
+  // server. A failure of the connection itself (unreachable, log-in refused,
+  // connection lost or silent, an answer past its limits) drops the
+  // connection, so that no mark of this session is committed, and raises; a
+  // failure that belongs to one message ends only that message's turn and is
+  // listed in Failures. Returns false, doing nothing, when a cycle (or a
+  // fetch for the view) is already running.
   bool CheckMailExecute();
 
-  // The messages of the last cycle, one per row of the message list; element
-  // k is server message k + 1.
-  std::vector<std::unique_ptr<TIdMessage>> MessageList;
-  TIdMessage *MessageAt(int row) const;
-  int IndexOfMessage(const TIdMessage *message) const;
+  // The rows of the last cycle: row k is server message k + 1.
+  int RowCount() const { return rowCount_; }
 
-  // The message shown in the view. During a cycle it is the message being
-  // processed, whatever row the user selects.
+  // The message shown in the view; the courier holds this one message whole
+  // (its attachments in temporary files) and no other, so that neither
+  // memory nor the temporary directory grows with the mailbox. During a
+  // cycle it is the message being processed, whatever row the user selects.
   TIdMessage *CurrentMessage = nullptr;
-  // The click view of a row: the message as held in memory. Does nothing
-  // while a cycle runs.
+  // The click view of a row: the message held, or else fetched anew (RETR)
+  // on the open session. Does nothing while a cycle runs.
   void SelectRow(int row);
 
   // Removal: copy into DeleteDir and DELE, for a routed message.
@@ -68,7 +70,12 @@ public:
   // Connection commands. Each raises on a refused command; none may run
   // during a cycle (the window disables them, the courier refuses them).
   void DisconnectExecute(); // RSET, QUIT: the marks are undone
-  void QuitExecute();       // QUIT: the marks are committed
+  // QUIT: the marks are committed, after what the last cycle wrote has been
+  // flushed to disk. True when the server confirmed the QUIT; false when it
+  // did not (the marks may then still stand on the server, and the next
+  // check finds the files filed and marks the messages again) or there was
+  // no session.
+  bool QuitExecute();
   void DeleteExecute(int row);
   void DeleteAllExecute();
 
@@ -88,16 +95,26 @@ public:
 
   Router Routing;
   Unpacker Unpacking;
+  // What the cycles since the last QUIT wrote (filed files, kept copies, the
+  // protocol): flushed before the QUIT that lets the server delete the mail.
+  SyncBatch Written;
 
 private:
   void LogIn();
   void ProcessMessage(int number);
+  // Flushes Written, then QUIT; a flush that fails drops the session
+  // instead (no mark committed) and raises.
+  bool CommitMarks();
   void Report(std::vector<MessageProblem> &list, const std::string &key, MessageProblem problem);
-  std::string FreeCopyPath() const;
+  void KeepCopy(TIdMessage &message);
+  void EmptyWorkingDirs() const;
 
   const WorkingDirs &dirs_;
   CourierObserver &observer_;
   MessageSpool spool_; // one file, written anew for every answer
+  std::unique_ptr<TIdMessage> current_;
+  int currentRow_ = -1;
+  int rowCount_ = 0;
   bool running_ = false;
   bool inNetwork_ = false; // a failure now belongs to the connection
   bool rowAdded_ = false;  // the message under processing has its row

@@ -5,12 +5,21 @@
 // header line over the limit, a broken part) fails alone and never leaves
 // the connection out of step for the next command.
 #include "mime/IdMessage.h"
+#include "platform/Errors.h"
 
+#include <cstdint>
 #include <string>
 
 class TIdPOP3;
 
 namespace mv {
+
+// A server's answer ran past the spool's limit; the connection is then out
+// of step (the rest is still coming) and must be dropped.
+class EMessageTooLarge : public Exception {
+public:
+  using Exception::Exception;
+};
 
 class MessageSpool {
 public:
@@ -21,6 +30,10 @@ public:
   ~MessageSpool();
   MessageSpool(const MessageSpool &) = delete;
   MessageSpool &operator=(const MessageSpool &) = delete;
+
+  // The most bytes one answer may bring; beyond it Fetch raises
+  // EMessageTooLarge.
+  std::int64_t MaxBytes = std::int64_t{200} << 20;
 
   // Sends the command ("TOP n 0", "RETR n") and spools the answer up to its
   // end line. A "-ERR" raises the server's reply when raiseOnError is set,

@@ -1,10 +1,12 @@
 #include "desk/Router.h"
 
 #include "config/RoutingRules.h"
+#include "desk/FilingError.h"
 #include "desk/Texts.h"
 #include "mime/Koi8.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/SyncBatch.h"
 #include "records/ProtocolTable.h"
 
 namespace mv {
@@ -12,6 +14,33 @@ namespace {
 
 // The protocol's comment: the file name and this.
 const std::string kCommentTail = Cp1251(" извлечен из письма");
+
+std::string AsideName(const std::string &dir, int k, const std::string &name) {
+  return dir + "C" + std::to_string(k) + "_" + name;
+}
+
+// Keeps the protocol's write transaction to the file moves made inside it:
+// whatever leaves before Commit rolls it back.
+class WriteScope {
+public:
+  explicit WriteScope(ProtocolTable &table) : table_(table) {
+    table_.Open();
+    table_.BeginWrite();
+  }
+  ~WriteScope() {
+    if (!done_)
+      table_.Rollback();
+    table_.Close();
+  }
+  void Commit() {
+    table_.Commit();
+    done_ = true;
+  }
+
+private:
+  ProtocolTable &table_;
+  bool done_ = false;
+};
 
 } // namespace
 
@@ -42,75 +71,102 @@ void Router::BeginMessage(TIdMessage &message) {
 
 bool Router::RouteFile(const std::string &staged) {
   const std::string sender = SenderAddress(*message_);
+  const std::string name = FileNamePart(staged);
   for (const RoutingRule &rule : ReadRulesForSender(dirs_.BaseDir, sender)) {
-    std::vector<std::string> listed;
-    ListFiles(dirs_.TempDir, rule.FileMask.empty() ? "*" : rule.FileMask, listed);
     // A rule without a directory would file into whatever the current
     // directory happens to be: it is passed over.
-    if (listed.empty() || rule.Directory.empty())
+    if (rule.Directory.empty() || !SearchMaskMatches(name, rule.FileMask.empty() ? "*" : rule.FileMask))
       continue;
-    switch (TryRule(staged, rule.Directory)) {
-    case Outcome::Filed:
-      return true;
-    case Outcome::Recognised:
-      return false;
-    case Outcome::Passed:
-      break;
-    }
+    return FileInto(staged, rule.Directory);
   }
   return false;
 }
 
-Router::Outcome Router::TryRule(const std::string &staged, const std::string &directory) {
+bool Router::FileInto(const std::string &staged, const std::string &directory) {
   const std::string dir = directory.back() == '/' ? directory : directory + "/";
-  ForceDirectories(dir);
+  if (const int error = MakeDirectories(dir))
+    ThrowFilingError(Cp1251("Не удалось создать каталог"), dir, error);
   const std::string name = FileNamePart(staged);
   const std::string target = dir + name;
-  if (!FileExists(target)) {
-    if (!RenameFile(staged, target))
-      return Outcome::Passed;
-    Record(name, target);
-    Filed(name, target);
-    return Outcome::Filed;
-  }
-  if (IsRecorded(name)) {
-    if (!IsRoutedName(name)) {
-      FiledEarlier = true;
-      return Outcome::Recognised;
-    }
-    // A second file of this name in this message: it gets a later time, so
-    // its row differs from the first one's.
+
+  // A second file of this name in this message takes a later time, so that
+  // its row differs from the first one's.
+  if (IsRoutedName(name) && DateShiftCount < kMaxDateShifts) {
     ++DateShiftCount;
     message_->Date += kDateShift;
-    if (DateShiftCount <= kMaxDateShifts && RouteFile(staged))
-      return Outcome::Filed;
-    return Outcome::Passed;
   }
-  // The older file of that name is pushed aside, the newest takes the name.
-  std::string aside;
-  for (int k = 1;; ++k) {
-    aside = dir + "C" + std::to_string(k) + "_" + name;
-    if (!FileExists(aside))
-      break;
+  RoutedNames.push_back(name);
+
+  if (const std::optional<std::string> filed = FiledCopyOf(staged, dir, name)) {
+    FiledEarlier = true;
+    table_.Open();
+    const bool recorded = table_.HasRowForDir(*filed);
+    table_.Close();
+    if (!recorded) { // moved by a run that ended before its row was written
+      WriteScope write(table_);
+      Record(FileNamePart(*filed), *filed);
+      write.Commit();
+      NoteWritten(dir);
+    }
+    return false;
   }
-  if (!RenameFile(target, aside) || !RenameFile(staged, target))
-    return Outcome::Passed;
-  Record(name, target);
-  Filed(name, target);
-  return Outcome::Filed;
+
+  WriteScope write(table_);
+  if (FileExists(target)) {
+    // The older file of that name is pushed aside, its rows with it, and the
+    // newest takes the plain name.
+    int k = 1;
+    while (FileExists(AsideName(dir, k, name)))
+      ++k;
+    const std::string aside = AsideName(dir, k, name);
+    if (const int error = MoveFileNoReplace(target, aside))
+      ThrowFilingError(Cp1251("Не удалось переименовать файл"), target, error);
+    table_.MoveRowsToDir(target, aside);
+    if (const int error = MoveFileNoReplace(staged, target)) {
+      MoveFileNoReplace(aside, target);
+      ThrowFilingError(Cp1251("Не удалось сохранить файл"), target, error);
+    }
+  } else {
+    MoveOrThrow(staged, target);
+  }
+  try {
+    Record(name, target);
+    write.Commit();
+  } catch (...) {
+    // The file is in place; the next check finds it by its bytes and writes
+    // the row then. The message stays on the server until that has happened.
+    NoteWritten(dir);
+    throw;
+  }
+  NoteWritten(dir);
+  MessageRouted = true;
+  if (OnFiled)
+    OnFiled(target);
+  return true;
 }
 
-bool Router::IsRecorded(const std::string &name) {
-  table_.Open();
-  table_.SetIndexName("T1ByFName");
-  const bool found = table_.FindKey({static_cast<std::int64_t>(DayOf(message_->Date)),
-                                     static_cast<std::int64_t>(SecondsOfDay(message_->Date)), name});
-  table_.SetIndexName("");
-  return found;
+std::optional<std::string> Router::FiledCopyOf(const std::string &staged, const std::string &dir,
+                                               const std::string &name) const {
+  const std::string target = dir + name;
+  if (SameContents(staged, target))
+    return target;
+  // The pushed-aside files are looked at even when the plain name is gone
+  // (a run stopped between pushing one aside and filing the new one).
+  for (int k = 1;; ++k) {
+    const std::string aside = AsideName(dir, k, name);
+    if (!FileExists(aside))
+      return std::nullopt;
+    if (SameContents(staged, aside))
+      return aside;
+  }
+}
+
+void Router::MoveOrThrow(const std::string &from, const std::string &to) {
+  if (const int error = MoveFileNoReplace(from, to))
+    ThrowFilingError(Cp1251("Не удалось сохранить файл"), to, error);
 }
 
 void Router::Record(const std::string &name, const std::string &target) {
-  table_.Open();
   table_.Insert();
   table_.SetFieldDate("FDate", DayOf(message_->Date));
   table_.SetFieldTime("FTime", SecondsOfDay(message_->Date));
@@ -120,14 +176,13 @@ void Router::Record(const std::string &name, const std::string &target) {
   table_.SetFieldString("FTema", DecodeKoi8Word(message_->Subject));
   table_.SetFieldString("FComment", name + kCommentTail);
   table_.Post();
-  table_.Close();
 }
 
-void Router::Filed(const std::string &name, const std::string &target) {
-  RoutedNames.push_back(name);
-  MessageRouted = true;
-  if (OnFiled)
-    OnFiled(target);
+void Router::NoteWritten(const std::string &dir) {
+  if (Written) {
+    Written->Add(dir);
+    Written->Add(table_.TableName());
+  }
 }
 
 bool Router::IsRoutedName(const std::string &name) const {

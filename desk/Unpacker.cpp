@@ -1,5 +1,6 @@
 #include "desk/Unpacker.h"
 
+#include "desk/FilingError.h"
 #include "desk/Router.h"
 #include "desk/Texts.h"
 #include "mime/IdTrim.h"
@@ -16,6 +17,13 @@ Unpacker::Unpacker(const WorkingDirs &dirs, Router &router) : dirs_(dirs), route
 }
 
 std::string Unpacker::UnpackAndRoute(const std::string &staged, bool rar) {
+  // ArhDir holds this archive's files alone: whatever an earlier archive or
+  // a stopped run left there belongs to another message.
+  EmptyDirectory(dirs_.ArhDir);
+  struct EmptyAfter {
+    const std::string &dir;
+    ~EmptyAfter() { EmptyDirectory(dir); }
+  } emptyAfter{dirs_.ArhDir};
   TUnBase &component = rar ? static_cast<TUnBase &>(UnRar1) : static_cast<TUnBase &>(UnZip1);
   component.SetArchiveFile(staged);
   component.SetExtractDir(dirs_.ArhDir);
@@ -50,10 +58,10 @@ void Unpacker::RouteUnpackedFiles() {
   for (const std::string &path : unpacked) {
     const std::string source = idtext::Trim(path);
     const std::string staged = dirs_.TempDir + FileNamePart(path);
-    if (RenameFile(source, staged)) {
-      RemoveExecuteBits(staged);
-      router_.RouteFile(staged);
-    }
+    if (const int error = MoveFileNoReplace(source, staged))
+      ThrowFilingError(Cp1251("Не удалось извлечь файл"), staged, error);
+    RemoveExecuteBits(staged);
+    router_.RouteFile(staged);
     if (FileExists(staged))
       DeleteFileAt(staged);
   }

@@ -3,7 +3,7 @@
 #include <string>
 
 namespace mv {
-// A new, empty, uniquely named file "mvXXXXXX.tmp" in the system temporary
+// A new, empty, uniquely named file "mv-<process number>-XXXXXX.tmp" in the system temporary
 // directory ($TMPDIR or /tmp, read once); returns its path.
 std::string NewTempFileName();
 } // namespace mv

@@ -89,23 +89,39 @@ int TIdPOP3::CountMessages() {
   const std::vector<std::string> &text = LastCmdResult().Text;
   if (text.empty() || text.front().empty())
     return 0;
-  return mv::StrToInt(BeforeSpace(text.front()));
+  const int count = mv::StrToInt(BeforeSpace(text.front()));
+  if (count > MaxMessages)
+    throw EIdException("The server reports " + std::to_string(count) + " messages, more than " +
+                       std::to_string(MaxMessages) + " a mailbox can hold");
+  return count;
 }
 
 std::int64_t TIdPOP3::MailboxSize() {
   try {
     SendCommand("LIST", OkCode);
-    std::int64_t total = 0;
-    for (;;) {
-      const std::string line = ReadLine();
-      if (line == "." || line.empty())
-        break;
-      total += mv::StrToIntDef(SecondField(line), 0);
-    }
-    return total;
-  } catch (const std::exception &) {
-    return -1;
+  } catch (const EIdProtocolReplyError &) {
+    return -1; // refused: the size is unknown, the session goes on
   }
+  std::int64_t total = 0;
+  for (int lines = 0;; ++lines) {
+    std::string line;
+    try {
+      line = ReadLine();
+    } catch (const Exception &) {
+      // The list broke off: the size is unknown, and the session, out of
+      // step with the server, is closed so that no later command misreads.
+      DropConnection();
+      return -1;
+    }
+    if (line == "." || line.empty())
+      break;
+    if (lines >= MaxMessages) {
+      DropConnection();
+      throw EIdException("The server's LIST answer runs past " + std::to_string(MaxMessages) + " messages");
+    }
+    total += mv::StrToIntDef(SecondField(line), 0);
+  }
+  return total;
 }
 
 int TIdPOP3::MessageSize(int number) {
@@ -151,6 +167,22 @@ void TIdPOP3::Disconnect() {
   TIdMessageClient::Disconnect();
 }
 
+bool TIdPOP3::Quit() {
+  bool confirmed = false;
+  try {
+    if (IsConnected())
+      confirmed = SendCommand("QUIT", -1) == OkCode;
+  } catch (const Exception &) {
+    // No answer, or a broken one: the server may not have committed.
+  }
+  DropConnection();
+  return confirmed;
+}
+
 void TIdPOP3::DropConnection() {
-  TIdMessageClient::Disconnect();
+  try {
+    TIdMessageClient::Disconnect();
+  } catch (const Exception &) {
+    // A connection the peer has reset is closed all the same.
+  }
 }

@@ -36,9 +36,15 @@ public:
   using TIdMessageClient::ReadReply;
   int ReadReply(const std::vector<int> &accepted) override;
 
-  // STAT: the number of messages.
+  // More messages than any real mailbox holds: a STAT or LIST answer beyond
+  // it comes from a broken or hostile server and ends the session's use.
+  static constexpr int MaxMessages = 1000000;
+
+  // STAT: the number of messages; raises above MaxMessages.
   int CountMessages();
-  // LIST: the sum of the listed sizes, or -1 when anything failed.
+  // LIST: the sum of the listed sizes, or -1 when anything failed. A list
+  // that breaks off closes the connection (it is out of step with the
+  // server); one that runs past MaxMessages lines closes it and raises.
   std::int64_t MailboxSize();
   // LIST n: the size, or -1 when the reply has none.
   int MessageSize(int number);
@@ -50,6 +56,10 @@ public:
   bool ResetDeletions();
   // QUIT without waiting for the reply, then close.
   void Disconnect() override;
+  // QUIT, waiting for the reply (as long as ReadTimeout allows), then close.
+  // True only when the server confirmed it with "+OK": then, and only then,
+  // the deletion marks of the session are known to be committed.
+  bool Quit();
   // Closes without QUIT: after a failure, so that no deletion mark of the
   // session is committed, and for a session that is already dead.
   void DropConnection();

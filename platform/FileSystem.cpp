@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -127,6 +129,10 @@ bool MatchMask(const std::string &text, const std::string &mask) {
   return WildcardMatch(text, mask, SameByte);
 }
 
+bool SearchMaskMatches(const std::string &name, const std::string &mask) {
+  return SearchMatches(name, mask);
+}
+
 void ListFiles(const std::string &dir, const std::string &mask, std::vector<std::string> &out) {
   const std::string base = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   DIR *handle = opendir(mv::ToDiskPath(base.empty() ? "./" : base).c_str());
@@ -224,44 +230,140 @@ bool DirectoryExists(const std::string &path) {
   return StatPath(path, st) && S_ISDIR(st.st_mode);
 }
 
-bool ForceDirectories(const std::string &path) {
+int MakeDirectories(const std::string &path) {
   if (path.empty())
-    return false;
+    return ENOENT;
   std::string disk = ToDiskPath(path);
   while (disk.size() > 1 && disk.back() == '/')
     disk.pop_back();
+  int failure = 0;
   for (std::size_t slash = disk.find('/', 1);; slash = disk.find('/', slash + 1)) {
     const std::string prefix = disk.substr(0, slash);
-    mkdir(prefix.c_str(), 0777); // an existing one is fine; the final test decides
+    // An existing one is fine; the final test decides, and the last refusal
+    // says why it failed.
+    if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST)
+      failure = errno;
     if (slash == std::string::npos)
       break;
   }
   struct stat st {};
-  return stat(disk.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(disk.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+  return failure ? failure : errno;
 }
 
-bool RenameFile(const std::string &from, const std::string &to) {
+bool ForceDirectories(const std::string &path) {
+  return MakeDirectories(path) == 0;
+}
+
+namespace {
+// Copies a file onto another file system without ever leaving a partial file
+// under the target's name: the bytes go to a hidden name beside the target,
+// which takes the target's name (never replacing one) only when complete.
+int CopyAcross(const std::string &source, const std::string &target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string part =
+      target.substr(0, slash + 1) + ".mv-part-" + std::to_string(getpid()) + "-" + target.substr(slash + 1);
+  const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    return errno;
+  struct stat st {};
+  if (fstat(in, &st) != 0) {
+    const int failure = errno;
+    close(in);
+    return failure;
+  }
+  const int out = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    const int failure = errno;
+    close(in);
+    return failure;
+  }
+  errno = 0;
+  bool ok = CopyContents(in, out, S_ISREG(st.st_mode) ? st.st_size : 0);
+  int failure = ok ? 0 : (errno ? errno : EIO);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  futimens(out, times);
+  fchmod(out, st.st_mode & 07777);
+  if (close(out) != 0 && !failure)
+    failure = errno; // a delayed write error (a full network share) shows here
+  close(in);
+  if (!failure && renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    failure = errno;
+    if (failure == EINVAL || failure == ENOSYS)
+      failure = link(part.c_str(), target.c_str()) == 0 ? 0 : errno;
+  }
+  unlink(part.c_str()); // gone already after the rename; after a link, the second name
+  return failure;
+}
+} // namespace
+
+int MoveFileNoReplace(const std::string &from, const std::string &to) {
   const std::string source = ToDiskPath(from), target = ToDiskPath(to);
   // Like the Windows move: never replace an existing target.
   struct stat st {};
   if (lstat(target.c_str(), &st) == 0)
-    return false;
+    return EEXIST;
   if (renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-    return true;
+    return 0;
   if (errno == EINVAL || errno == ENOSYS) { // a file system without the no-replace flag
     if (rename(source.c_str(), target.c_str()) == 0)
-      return true;
+      return 0;
   }
   if (errno != EXDEV)
-    return false;
-  // Across file systems: copy, then remove the source.
-  if (!CopyFileTo(from, to, true))
-    return false;
+    return errno;
+  if (const int failure = CopyAcross(source, target))
+    return failure;
   if (unlink(source.c_str()) != 0) {
+    const int failure = errno;
     unlink(target.c_str());
+    return failure;
+  }
+  return 0;
+}
+
+bool RenameFile(const std::string &from, const std::string &to) {
+  return MoveFileNoReplace(from, to) == 0;
+}
+
+bool SameContents(const std::string &a, const std::string &b) {
+  const int first = open(ToDiskPath(a).c_str(), O_RDONLY | O_CLOEXEC);
+  if (first < 0)
+    return false;
+  const int second = open(ToDiskPath(b).c_str(), O_RDONLY | O_CLOEXEC);
+  if (second < 0) {
+    close(first);
     return false;
   }
-  return true;
+  struct stat sa {
+  }, sb{};
+  bool same = fstat(first, &sa) == 0 && fstat(second, &sb) == 0 && S_ISREG(sa.st_mode) &&
+              S_ISREG(sb.st_mode) && sa.st_size == sb.st_size;
+  if (same && !(sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)) {
+    static constexpr std::size_t kBlock = 65536;
+    std::vector<char> left(kBlock), right(kBlock);
+    for (;;) {
+      const ssize_t n = read(first, left.data(), kBlock);
+      if (n <= 0) {
+        same = n == 0 && read(second, right.data(), 1) == 0;
+        break;
+      }
+      ssize_t got = 0;
+      while (got < n) {
+        const ssize_t m = read(second, right.data() + got, static_cast<std::size_t>(n - got));
+        if (m <= 0)
+          break;
+        got += m;
+      }
+      if (got != n || std::memcmp(left.data(), right.data(), static_cast<std::size_t>(n)) != 0) {
+        same = false;
+        break;
+      }
+    }
+  }
+  close(first);
+  close(second);
+  return same;
 }
 
 std::string FileNamePart(const std::string &path) {
@@ -274,6 +376,38 @@ void DeleteFilesBelow(const std::string &dir) {
   ListFiles(dir, "*.*", files);
   for (const std::string &file : files)
     DeleteFileAt(file);
+}
+
+namespace {
+void RemoveEntriesBelow(const std::string &disk) {
+  DIR *handle = opendir(disk.c_str());
+  if (!handle)
+    return;
+  std::vector<std::string> names;
+  while (const dirent *entry = readdir(handle))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  closedir(handle);
+  for (const std::string &name : names) {
+    const std::string path = disk + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0)
+      continue;
+    if (S_ISDIR(st.st_mode)) {
+      RemoveEntriesBelow(path);
+      rmdir(path.c_str());
+    } else {
+      unlink(path.c_str());
+    }
+  }
+}
+} // namespace
+
+void EmptyDirectory(const std::string &dir) {
+  std::string disk = ToDiskPath(dir);
+  while (disk.size() > 1 && disk.back() == '/')
+    disk.pop_back();
+  RemoveEntriesBelow(disk);
 }
 
 bool RemoveExecuteBits(const std::string &path) {
@@ -369,17 +503,59 @@ std::int64_t FileSize(const std::string &path) {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-std::string NewTempFile(const std::string &prefix) {
-  const char *env = std::getenv("TMPDIR");
-  std::string dir = env && *env ? env : "/tmp";
-  if (dir.back() != '/')
-    dir += '/';
-  std::string name = dir + ToDiskPath(prefix) + "XXXXXX";
-  const int fd = mkstemp(name.data());
+namespace {
+const std::string &SystemTempDir() {
+  static const std::string dir = [] {
+    const char *env = std::getenv("TMPDIR");
+    std::string d = env && *env ? env : "/tmp";
+    if (d.back() != '/')
+      d += '/';
+    return d;
+  }();
+  return dir;
+}
+// Temporary names carry the process number, so that files a killed run left
+// behind can be told from those of a running one.
+const char kTempPrefix[] = "mv-";
+} // namespace
+
+std::string NewTempFile(const std::string &prefix, const std::string &suffix) {
+  std::string name =
+      SystemTempDir() + kTempPrefix + std::to_string(getpid()) + "-" + ToDiskPath(prefix) + "XXXXXX" + suffix;
+  const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));
   if (fd < 0)
-    throw EInOutError("Cannot create a temporary file in " + FromDiskPath(dir));
+    throw EInOutError("Cannot create a temporary file in " + FromDiskPath(SystemTempDir()));
   close(fd);
   return FromDiskPath(name);
+}
+
+int RemoveStaleTempFiles() {
+  DIR *handle = opendir(SystemTempDir().c_str());
+  if (!handle)
+    return 0;
+  int removed = 0;
+  const std::size_t prefixSize = sizeof kTempPrefix - 1;
+  while (const dirent *entry = readdir(handle)) {
+    const std::string_view name(entry->d_name);
+    if (!name.starts_with(kTempPrefix))
+      continue;
+    const std::size_t dash = name.find('-', prefixSize);
+    if (dash == std::string_view::npos || dash == prefixSize)
+      continue;
+    long pid = 0;
+    bool digits = true;
+    for (std::size_t i = prefixSize; i < dash && digits; ++i) {
+      digits = name[i] >= '0' && name[i] <= '9' && pid < 100000000;
+      pid = pid * 10 + (name[i] - '0');
+    }
+    // Only a process that no longer exists leaves its files to others.
+    if (!digits || pid <= 0 || kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+      continue;
+    if (unlinkat(dirfd(handle), entry->d_name, 0) == 0)
+      ++removed;
+  }
+  closedir(handle);
+  return removed;
 }
 
 std::string ExecutableDir() {

@@ -151,6 +151,10 @@ sqlite3 *OpenDatabase(const std::string &path1251, int flags) {
   // own. A crash of the program loses nothing; a power failure may lose the
   // last rows, and their files are then filed again beside themselves.
   sqlite3_exec(db, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+  // Another reader (a backup, a report, the protocol window of a second
+  // user) may hold the file for a while: routing waits for it rather than
+  // failing a message whose file is already in place.
+  sqlite3_busy_timeout(db, ProtocolTable::kBusyTimeoutMs);
   return db;
 }
 
@@ -245,6 +249,10 @@ void ProtocolTable::Open() {
   try {
     Requery(std::nullopt); // also proves the file holds a protocol table
     UseWriteAheadLog(db_);
+    // Routing asks whether a filed file has its row by the file's path. Only
+    // a help for speed: a file that cannot take the index works without it.
+    sqlite3_exec(db_, "CREATE INDEX IF NOT EXISTS ProtocolByFDir ON Protocol(FDir);", nullptr, nullptr,
+                 nullptr);
     // Routing opens and closes the table for every row. A second connection
     // held for the table's life keeps each close from being the last one,
     // which would carry the log into the file with a flush every time, and
@@ -646,6 +654,41 @@ void ProtocolTable::Post() {
   state_ = State::Browse;
   editing_ = {};
   Requery(id);
+}
+
+bool ProtocolTable::HasRowForDir(const std::string &path) const {
+  RequireActive();
+  Statement query(db_, "SELECT 1 FROM Protocol WHERE FDir = ? LIMIT 1");
+  query.BindText(path);
+  return query.Step();
+}
+
+void ProtocolTable::MoveRowsToDir(const std::string &from, const std::string &to) {
+  RequireBrowsing();
+  Statement change(db_, "UPDATE Protocol SET FDir = ? WHERE FDir = ?");
+  change.BindText(to);
+  change.BindText(from);
+  change.Step();
+  Requery(position_ >= 0 ? std::optional<std::int64_t>(rows_[static_cast<std::size_t>(position_)])
+                         : std::nullopt);
+}
+
+void ProtocolTable::BeginWrite() {
+  RequireBrowsing();
+  // IMMEDIATE takes the write lock now (waiting as long as the busy time-out
+  // allows), so the file moves made inside are never followed by a refusal
+  // to record them for a lock.
+  Execute(db_, "BEGIN IMMEDIATE;");
+}
+
+void ProtocolTable::Commit() {
+  RequireActive();
+  Execute(db_, "COMMIT;");
+}
+
+void ProtocolTable::Rollback() {
+  if (Active() && !sqlite3_get_autocommit(db_))
+    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
 }
 
 void ProtocolTable::Cancel() {

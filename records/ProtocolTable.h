@@ -45,6 +45,9 @@ public:
   static constexpr std::size_t kNameSize = 255, kDirSize = 4096, kFromSize = 80, kTemaSize = 100,
                                kCommentSize = 4096;
 
+  // How long a write waits for another process that holds the file.
+  static constexpr int kBusyTimeoutMs = 60000;
+
   enum class State { Inactive, Browse, Insert, Edit };
   // An index key field value: a day, a time in seconds or a string.
   using KeyValue = std::variant<std::int64_t, std::string>;
@@ -134,6 +137,17 @@ public:
   void Post();
   void Cancel();
   void Delete(); // the current row
+  // Routing's bookkeeping, on the whole table whatever filter or range is in
+  // force: whether a row names a path in FDir, and every row naming `from`
+  // made to name `to` (a filed file pushed aside takes its rows along).
+  bool HasRowForDir(const std::string &path) const;
+  void MoveRowsToDir(const std::string &from, const std::string &to);
+  // A write transaction around several changes (and the file moves they
+  // record); Rollback does nothing outside one.
+  void BeginWrite();
+  void Commit();
+  void Rollback();
+
   // Reads the visible rows afresh (keeping the current row where possible).
   void Refresh();
 

@@ -128,8 +128,10 @@ TEST_F(CourierDovecot, OneCheckFilesEveryAttachmentAndASecondFilesNothingTwice) 
   EXPECT_EQ(row.FFrom, "boss@bank.example");
   EXPECT_EQ(row.FTema, "Statement");
   EXPECT_EQ(row.FComment, W("a.pdf извлечен из письма"));
-  // The second scan.pdf took a time 7 minutes 12 seconds later.
-  EXPECT_EQ(RowOf(base, base.Target("Bank") + "scan.pdf").FTime, mv::SecondsOfDay(date));
+  // The second scan.pdf took a time 7 minutes 12 seconds later; the first
+  // one's row followed it to its new name.
+  EXPECT_EQ(RowOf(base, base.Target("Bank") + "C1_scan.pdf").FTime, mv::SecondsOfDay(date));
+  EXPECT_EQ(RowOf(base, base.Target("Bank") + "scan.pdf").FTime, mv::SecondsOfDay(date) + 432);
   EXPECT_EQ(RowCount(base), 7);
 
   // Messages 1, 2, 4, 5 and 6 were filed: copied and removed; 3, 7 and 8 stay.

@@ -45,6 +45,7 @@ TEST_F(CourierFixture, ASessionTheServerDroppedIsReplacedQuietly) {
   EmptyMailboxSession(dropped);
   dropped.Reset(); // the server's autologout while the session sat idle
   EmptyMailboxSession(fresh);
+  fresh.Reply("+OK bye"); // the QUIT is answered, and the courier waits for that
   dropped.Start();
   fresh.Start();
   Account(dropped.Port());
@@ -76,7 +77,7 @@ TEST_F(CourierFixture, AFailingMessageIsListedOncePerRunAndMarksSurviveToTheNext
   EXPECT_EQ(courier.Failures[0].Number, 2);
   // Its header could not be read, yet it has its row: row k is message k + 1.
   EXPECT_EQ(observer.rows, 2);
-  EXPECT_EQ(courier.MessageList.size(), 2u);
+  EXPECT_EQ(courier.RowCount(), 2);
   EXPECT_EQ(base.Files(base.Target("Docs")), std::vector<std::string>{"a.txt"});
 
   // Removal switched on: the file is recognised as filed, and the message
