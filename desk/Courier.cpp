@@ -231,11 +231,8 @@ void Courier::ProcessMessage(int number) {
   }
 }
 
-void Courier::RetrieveAndShow(TIdMessage &message, int number) {
-  const std::string remembered = observer_.StatusText();
-  observer_.ShowBusy(true);
+void Courier::Retrieve(TIdMessage &message, int number) {
   message.ResetMessage();
-  observer_.ShowStatus(Cp1251("Восстановленное сообщение \"n/a\""));
   bool fetched = false;
   {
     NetworkStep net(inNetwork_);
@@ -244,6 +241,13 @@ void Courier::RetrieveAndShow(TIdMessage &message, int number) {
   // A refused RETR leaves the message empty, and the view shows it so.
   if (fetched)
     spool_.ReadInto(message, false);
+}
+
+void Courier::RetrieveAndShow(TIdMessage &message, int number) {
+  const std::string remembered = observer_.StatusText();
+  observer_.ShowBusy(true);
+  observer_.ShowStatus(Cp1251("Восстановленное сообщение \"n/a\""));
+  Retrieve(message, number);
   observer_.ShowMessageView(ViewOf(message, true));
   observer_.ShowStatus(Cp1251("Декодированное вложение (") + std::to_string(message.Parts.Count()) + ")");
   observer_.ShowStatus(remembered);
@@ -340,8 +344,7 @@ void Courier::SelectRow(int row) {
     current_ = std::make_unique<TIdMessage>();
     currentRow_ = row;
     CurrentMessage = current_.get();
-    RetrieveAndShow(*current_, row + 1);
-    return;
+    Retrieve(*current_, row + 1);
   }
   observer_.ShowBusy(true);
   observer_.ShowStatus(Cp1251("Сведения о сообщении \"n/a\""));

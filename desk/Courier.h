@@ -102,6 +102,8 @@ public:
 private:
   void LogIn();
   void ProcessMessage(int number);
+  // RETR into the message (reset first); a refused RETR leaves it empty.
+  void Retrieve(TIdMessage &message, int number);
   // Flushes Written, then QUIT; a flush that fails drops the session
   // instead (no mark committed) and raises.
   bool CommitMarks();

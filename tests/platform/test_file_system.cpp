@@ -9,6 +9,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 void Touch(const std::string &path1251, const std::string &text = "x") {
@@ -122,21 +124,27 @@ TEST(FileSystem, DirectoriesMovesCopiesAndDeletes) {
   EXPECT_GT(mv::FreeDiskSpace(base), 0);
 }
 
-TEST(FileSystem, TempFilesAreNewAndEmptyInTheTemporaryDirectory) {
-  mvtest::ScratchDir dir;
-  const char *old = std::getenv("TMPDIR");
-  const std::string saved = old ? old : "";
-  setenv("TMPDIR", dir.Utf8Path().c_str(), 1);
-  const std::string first = mv::NewTempFile("att");
-  const std::string second = mv::NewTempFile("att");
-  if (old)
-    setenv("TMPDIR", saved.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+TEST(FileSystem, TempFilesAreNewEmptyAndThoseOfEndedProcessesAreRemoved) {
+  const std::string first = mv::NewTempFile("att"), second = mv::NewTempFile("att", ".tmp");
+  const std::string dir = first.substr(0, first.rfind('/') + 1);
   EXPECT_NE(first, second);
-  EXPECT_EQ(first.rfind(dir.Win1251Path() + "att", 0), 0u) << first;
+  const std::string own = dir + "mv-" + std::to_string(getpid()) + "-att";
+  EXPECT_EQ(first.rfind(own, 0), 0u) << first;
+  EXPECT_EQ(second.substr(second.size() - 4), ".tmp");
   EXPECT_EQ(mv::FileSize(first), 0);
-  EXPECT_EQ(mv::FileSize(second), 0);
+
+  // A process that has ended: its files go, a running one's stay.
+  const pid_t child = fork();
+  if (child == 0)
+    _exit(0);
+  waitpid(child, nullptr, 0);
+  const std::string left = dir + "mv-" + std::to_string(child) + "-attXXXXXX";
+  mvtest::WriteBytes(mv::ToDiskPath(left), "left by a killed run");
+  EXPECT_GE(mv::RemoveStaleTempFiles(), 1);
+  EXPECT_FALSE(mv::FileExists(left));
+  EXPECT_TRUE(mv::FileExists(first));
+  mv::DeleteFileAt(first);
+  mv::DeleteFileAt(second);
 }
 
 TEST(FileSystem, ExecutableDirIsTheTestProgramsDirectory) {

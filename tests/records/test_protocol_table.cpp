@@ -57,7 +57,8 @@ TEST(TdmMail, FirstStartCreatesDirectoryWithParentsAndTheTableWithItsIndexes) {
     indexes.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
   sqlite3_finalize(stmt);
   sqlite3_close(db);
-  EXPECT_EQ(indexes, (std::vector<std::string>{"ProtocolPrimary", "T1ByFName", "T1ByFRom"}));
+  // The path index is made at the first open: routing looks rows up by path.
+  EXPECT_EQ(indexes, (std::vector<std::string>{"ProtocolByFDir", "ProtocolPrimary", "T1ByFName", "T1ByFRom"}));
 }
 
 TEST(TdmMail, ExistingFileIsOpenedNotRecreated) {
