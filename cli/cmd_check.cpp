@@ -31,6 +31,15 @@ std::string Utf8(const std::string &text1251) {
   return mv::Win1251ToUtf8(text1251);
 }
 
+// A problem is one line of standard error, whatever breaks its text holds
+// ("Socket Error # 10054" and its explanation, a server's reply lines).
+std::string OneLine(std::string text1251) {
+  for (char &c : text1251)
+    if (c == '\n' || c == '\r')
+      c = ' ';
+  return Utf8(text1251);
+}
+
 // Status texts and filed files go to standard output, problems to standard
 // error, each as one line of UTF-8.
 class ConsoleObserver : public mv::CourierObserver {
@@ -50,7 +59,7 @@ private:
 void PrintProblems(const mv::Courier &courier) {
   for (const auto *list : {&courier.Failures, &courier.ArchiveProblems})
     for (const mv::MessageProblem &p : *list)
-      std::cerr << "message " << p.Number << " \"" << Utf8(p.Subject) << "\": " << Utf8(p.Text) << "\n";
+      std::cerr << "message " << p.Number << " \"" << OneLine(p.Subject) << "\": " << OneLine(p.Text) << "\n";
 }
 
 // One cycle; false when the cycle itself failed (its error is printed).
@@ -58,7 +67,7 @@ bool RunCycle(mv::Courier &courier) {
   try {
     courier.CheckMailExecute();
   } catch (const std::exception &e) {
-    std::cerr << Utf8(mv::ErrorDisplayText(e.what())) << "\n";
+    std::cerr << OneLine(mv::ErrorDisplayText(e.what())) << "\n";
     return false;
   }
   PrintProblems(courier);
@@ -79,7 +88,7 @@ bool EndSession(mv::Courier &courier) {
                                  "могут остаться на сервере до следующей проверки"))
               << "\n";
   } catch (const std::exception &e) {
-    std::cerr << Utf8(mv::ErrorDisplayText(e.what())) << "\n";
+    std::cerr << OneLine(mv::ErrorDisplayText(e.what())) << "\n";
   }
   return false;
 }
@@ -126,7 +135,7 @@ int RunCheck(const std::vector<std::string> &args) {
     if (loop)
       pollSeconds = mv::ReadPollIntervalForStart(base);
   } catch (const std::exception &e) {
-    std::cerr << Utf8(mv::ErrorDisplayText(e.what())) << "\n";
+    std::cerr << OneLine(mv::ErrorDisplayText(e.what())) << "\n";
     return kCycleFailed;
   }
   const std::string &user = courier.Settings.PopUser;

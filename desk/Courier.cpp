@@ -14,6 +14,7 @@
 #include "platform/FileSystem.h"
 
 #include <cstdio>
+#include <exception>
 
 namespace mv {
 namespace {
@@ -23,11 +24,17 @@ namespace {
 // out of step, and ends the cycle.
 class NetworkStep {
 public:
-  explicit NetworkStep(bool &flag) : flag_(flag) { flag_ = true; }
-  ~NetworkStep() { flag_ = false; }
+  explicit NetworkStep(bool &flag) : flag_(flag), unwinding_(std::uncaught_exceptions()) { flag_ = true; }
+  // A failure leaving the step keeps the mark, so that the handler that
+  // catches it knows the connection failed.
+  ~NetworkStep() {
+    if (std::uncaught_exceptions() == unwinding_)
+      flag_ = false;
+  }
 
 private:
   bool &flag_;
+  int unwinding_;
 };
 
 // The extension from the last "." on, blanks and control characters around

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 // The collation of the case-insensitive indexes: Windows-1251 letters,
@@ -228,15 +229,25 @@ void ProtocolTable::CreateTable() {
     throw EDatabaseError("Cannot perform this operation on an open dataset");
   if (mv::FileExists(path_))
     throw EDatabaseError("Table already exists: " + path_);
-  sqlite3 *db = OpenDatabase(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  // The table is made whole under another name and then takes its own: a
+  // start stopped half-way must not leave a file at the table's path that
+  // is no table, which every later start would refuse.
+  const std::string building = path_ + ".new-" + std::to_string(getpid());
+  mv::DeleteFileAt(building);
+  sqlite3 *db = OpenDatabase(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   try {
-    Execute(db, std::string("BEGIN;") + kCreateSql + "COMMIT;");
+    Execute(db, std::string("PRAGMA journal_mode=DELETE;BEGIN;") + kCreateSql + "COMMIT;");
   } catch (...) {
     sqlite3_close_v2(db);
-    mv::DeleteFileAt(path_);
+    mv::DeleteFileAt(building);
     throw;
   }
   sqlite3_close_v2(db);
+  if (!mv::RenameFile(building, path_)) {
+    mv::DeleteFileAt(building);
+    if (!mv::FileExists(path_)) // another start may have won the race: its table is as good
+      throw EDatabaseError("Cannot create the table " + path_);
+  }
 }
 
 void ProtocolTable::Open() {

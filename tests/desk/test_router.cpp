@@ -2,6 +2,7 @@
 // files, second files of one name, earlier filings recognised (also for
 // long names), rules without a directory, and unsafe names.
 #include "DeskTestKit.h"
+#include "desk/FilingError.h"
 #include "desk/Router.h"
 #include "mime/IdDateTime.h"
 #include "platform/FileSystem.h"
@@ -106,6 +107,77 @@ TEST(RouterNames, UnsafeNamesAreRecognisedAndFiledFilesAreNoPrograms) {
     EXPECT_TRUE(mv::IsUnsafeFileName(name)) << '"' << name << '"';
   for (const char *name : {"a.txt", ".profile", "..a", "report 2026.pdf"})
     EXPECT_FALSE(mv::IsUnsafeFileName(name)) << '"' << name << '"';
+}
+
+} // namespace
+
+namespace {
+
+// Filing by content: a message routed again (its marks lost, a run killed
+// before its rows were written) leaves neither a second copy nor a second
+// row, and a missing row is written; identical files of one message are
+// filed once, different ones of one name keep both.
+TEST_F(RouterFixture, FilingIsRecognisedByContentAndMissingRowsAreWritten) {
+  base.Rules({{"", "", base.Target("Docs"), 0}});
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"scan.pdf", "first"}, {"scan.pdf", "second"}, {"scan.pdf", "first"}, {"note.txt", "n"}};
+  auto routeAll = [&] {
+    StartMessage("a@example.org", 46000.25);
+    int filed = 0;
+    for (const auto &[name, bytes] : files)
+      filed += Route(name, bytes);
+    return filed;
+  };
+  EXPECT_EQ(routeAll(), 3);
+  const Files expected{"C1_scan.pdf", "note.txt", "scan.pdf"};
+  EXPECT_EQ(In("Docs"), expected);
+  EXPECT_EQ(Rows(), 3);
+
+  // Downloaded again: all recognised, nothing new.
+  EXPECT_EQ(routeAll(), 0);
+  EXPECT_TRUE(router.FiledEarlier);
+  EXPECT_FALSE(router.MessageRouted);
+  EXPECT_EQ(In("Docs"), expected);
+  EXPECT_EQ(Rows(), 3);
+
+  // The rows were lost (a run stopped between the moves and the rows): each
+  // file gets its row back, under the name it has now.
+  data.Table1.Open();
+  while (data.Table1.RecordCount() > 0) {
+    data.Table1.First();
+    data.Table1.Delete();
+  }
+  data.Table1.Close();
+  EXPECT_EQ(routeAll(), 0);
+  EXPECT_EQ(In("Docs"), expected);
+  data.Table1.Open();
+  std::vector<std::string> dirs;
+  for (data.Table1.First(); !data.Table1.Eof(); data.Table1.Next())
+    dirs.push_back(mv::FileNamePart(data.Table1.Current().FDir));
+  std::sort(dirs.begin(), dirs.end());
+  EXPECT_EQ(dirs, expected);
+}
+
+// The first matching rule decides: a file it cannot take is an error naming
+// the target and the reason, and no later rule files it instead.
+TEST_F(RouterFixture, AFailureOfTheFirstMatchingRuleIsAnErrorNotAFallThrough) {
+  const std::string blocker = base.Base() + "blocker";
+  WriteBytes(mv::Win1251ToUtf8(blocker), "a file where a directory should be");
+  base.Rules({{"*.pdf", "", blocker + "/pdf/", 0}, {"", "", base.Target("All"), 0}});
+  StartMessage("a@example.org");
+  const std::string staged = base.Dirs.TempDir + "a.pdf";
+  WriteBytes(mv::Win1251ToUtf8(staged), "%PDF");
+  try {
+    router.RouteFile(staged);
+    ADD_FAILURE() << "no error";
+  } catch (const mv::EFilingError &e) {
+    EXPECT_NE(std::string(e.what()).find(blocker + "/pdf/"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(W("каталог не найден")), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(mv::FileExists(staged)); // left for the message's failure handling
+  EXPECT_TRUE(In("All").empty());
+  EXPECT_FALSE(router.MessageRouted);
+  EXPECT_EQ(Rows(), 0);
 }
 
 } // namespace

@@ -123,3 +123,47 @@ TEST_F(CourierFixture, AttachmentsOfAForwardedMessageAreFiledAsTheOuterMessages)
 }
 
 } // namespace
+
+namespace {
+
+// What a cycle wrote (the filed file, the kept copy, the protocol) is flushed
+// to disk before the QUIT that lets the server delete the message; when the
+// flush fails, no QUIT is sent and the message stays.
+TEST(CourierDurability, WhatACycleWroteIsFlushedBeforeTheQuitThatDeletesItsMail) {
+  const std::string message =
+      Message("a@example.org", "Doc", "Tue, 01 Dec 2026 10:00:00 +0000", {{"doc.pdf", "%PDF-1.4"}});
+  for (const bool flushFails : {false, true}) {
+    SCOPED_TRACE(flushFails ? "the flush fails" : "the flush succeeds");
+    ScratchBase base;
+    TdmMail data(base.Base());
+    SilentObserver observer;
+    mv::Courier courier(base.Dirs, data.Table1, observer);
+    base.Rules({{"", "", base.Target("Docs"), 0}});
+    ScriptedPeer peer;
+    peer.Line("+OK ready").Reply("+OK").Reply("+OK").Reply("+OK 1 400").Reply("+OK").Line("1 400").Line(".");
+    peer.Reply("+OK").Send(message.substr(0, message.find("\r\n\r\n") + 4)).Line(".");
+    peer.Reply("+OK 1 400").Reply("+OK").Send(message).Line(".").Reply("+OK marked").Reply("+OK bye");
+    peer.Start();
+    courier.Settings.PopHost = "127.0.0.1";
+    courier.Settings.PopPort = peer.Port();
+    courier.Settings.PopUser = "test";
+    courier.Settings.PopPassword = "secret";
+    courier.DeleteRouted = true;
+    std::vector<std::string> onDiskWhenFlushed;
+    courier.Written.SyncFileSystem = [&](int) {
+      onDiskWhenFlushed = base.Files(base.Target("Docs"));
+      return flushFails ? EIO : 0;
+    };
+    ASSERT_TRUE(courier.CheckMailExecute());
+    if (flushFails)
+      EXPECT_THROW(courier.QuitExecute(), EInOutError);
+    else
+      EXPECT_TRUE(courier.QuitExecute());
+    const std::vector<std::string> sent = peer.Transcript();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "DELE 1"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "QUIT"), flushFails ? 0 : 1);
+    EXPECT_EQ(onDiskWhenFlushed, std::vector<std::string>{"doc.pdf"});
+  }
+}
+
+} // namespace

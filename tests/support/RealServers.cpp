@@ -355,6 +355,17 @@ int DovecotServer::StoredMessageCount() const {
   return count;
 }
 
+std::vector<std::string> DovecotServer::StoredMessages() const {
+  std::vector<std::string> texts;
+  for (const char *sub : {"/cur", "/new"})
+    for (const auto &entry : fs::directory_iterator(FWorkDir + "/mail/test" + sub))
+      if (entry.is_regular_file()) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+  return texts;
+}
+
 bool SmtpServer::Available() {
   if (access(kPython, X_OK) != 0)
     return false;

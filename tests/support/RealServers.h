@@ -52,6 +52,8 @@ public:
   int TLSPort() const { return FTLSPort; }
   // Message files in the maildir now (deleted messages are gone after QUIT).
   int StoredMessageCount() const;
+  // The texts of those message files.
+  std::vector<std::string> StoredMessages() const;
 
 private:
   void Start(const std::vector<std::string> &messages);
