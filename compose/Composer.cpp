@@ -76,6 +76,8 @@ void ConfigureSmtp(TIdSMTP &smtp, const MailSettings &settings) {
   smtp.Host = settings.SmtpHost;
   smtp.Port = settings.SmtpPort;
   smtp.TLS = settings.SmtpTLS;
+  smtp.ReadTimeout = settings.SmtpReadTimeout * 1000;
+  smtp.ConnectTimeout = settings.SmtpConnectTimeout * 1000;
 }
 
 std::string FreeSentCopyPath(const std::string &sendDir) {

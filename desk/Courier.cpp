@@ -151,9 +151,10 @@ void Courier::LogIn() {
   POP3.Password = Settings.PopPassword;
   POP3.TLS = Settings.PopTLS;
   POP3.ReadTimeout = Settings.PopReadTimeout * 1000;
+  POP3.ConnectTimeout = Settings.PopConnectTimeout * 1000;
   spool_.MaxBytes = std::int64_t{Settings.MaxMessageMB} << 20;
   NetworkStep net(inNetwork_);
-  POP3.Connect(Settings.PopConnectTimeout * 1000);
+  POP3.Connect();
   observer_.ShowConnected(true);
 }
 

@@ -37,6 +37,9 @@ public:
   }
   // Bytes taken (may be fewer than `length`; 0 = the peer closed), or Id_SOCKET_ERROR.
   virtual int Send(const void *buffer, int length) = 0;
+  // Milliseconds a Send may wait for the peer to take bytes
+  // (IdTimeoutInfinite: as long as it takes); past it the Send fails.
+  int WriteTimeout = IdTimeoutInfinite;
   // The socket error number (table numbering) of the last failed Receive or Send.
   virtual int LastError() const { return 0; }
 

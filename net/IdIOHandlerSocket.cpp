@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 namespace {
 // Slice of a timed connect when no pump is in use.
@@ -40,6 +41,7 @@ bool TIdIOHandlerSocket::IsOpen() const {
 
 void TIdIOHandlerSocket::Open() {
   TIdIOHandler::Open();
+  FAppliedWriteTimeout = IdTimeoutInfinite; // a new socket has no limit yet
   if (FBinding)
     FBinding->Reset();
   else
@@ -141,9 +143,16 @@ int TIdIOHandlerSocket::ReceiveNow(void *buffer, int length) {
 int TIdIOHandlerSocket::Send(const void *buffer, int length) {
   if (!IsOpen())
     throw EIdClosedSocket();
+  if (WriteTimeout != FAppliedWriteTimeout) {
+    const int ms = WriteTimeout == IdTimeoutInfinite ? 0 : WriteTimeout; // 0: no limit
+    const timeval limit{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(FBinding->Handle(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    FAppliedWriteTimeout = WriteTimeout;
+  }
   const int count = FBinding->Send(buffer, length);
   if (count < 0) {
-    FLastError = TIdStack::TranslateErrno(errno);
+    // A send that ran out of its time limit reports "would block".
+    FLastError = TIdStack::TranslateErrno(errno == EAGAIN || errno == EWOULDBLOCK ? ETIMEDOUT : errno);
     return Id_SOCKET_ERROR;
   }
   return count;

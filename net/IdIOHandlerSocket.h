@@ -36,4 +36,5 @@ private:
   void WaitForConnect(int timeout);
   std::unique_ptr<TIdSocketHandle> FBinding;
   int FLastError = 0;
+  int FAppliedWriteTimeout = IdTimeoutInfinite; // what the socket's send limit is set to
 };

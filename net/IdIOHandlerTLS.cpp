@@ -431,7 +431,10 @@ int TIdIOHandlerTLS::Send(const void *buffer, int length) {
       return static_cast<int>(count);
     switch (SSL_get_error(FSession->Ssl, rc)) {
     case SSL_ERROR_WANT_WRITE:
-      WaitWritable(IdTimeoutInfinite);
+      if (!WaitWritable(WriteTimeout)) {
+        FLastError = TIdStack::TranslateErrno(ETIMEDOUT);
+        return Id_SOCKET_ERROR;
+      }
       break;
     case SSL_ERROR_WANT_READ:
       TIdIOHandlerSocket::WaitReadable(IdTimeoutInfinite);

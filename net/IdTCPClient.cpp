@@ -14,6 +14,8 @@ std::unique_ptr<TIdIOHandler> MakeSocketChannel(bool secure) {
 } // namespace
 
 void TIdTCPClient::Connect(int timeout) {
+  if (timeout == IdTimeoutDefault)
+    timeout = ConnectTimeout;
   const bool secure = TLS.Mode != TIdTLSOptions::tlsNone;
   if (IOHandler() && IOHandler()->IsOpen())
     throw EIdAlreadyConnected();

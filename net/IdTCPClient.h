@@ -22,6 +22,9 @@ public:
   // Opens the channel and connects it. timeout -1: the default wait (120 s
   // while the message pump is in use). A failure closes the channel; an owned
   // channel is kept for the next Connect.
+  // Milliseconds a Connect without a limit of its own waits
+  // (IdTimeoutDefault: 120 s with the window's pump, else without limit).
+  int ConnectTimeout = IdTimeoutDefault;
   virtual void Connect(int timeout = IdTimeoutDefault);
   // True while the channel runs a TLS session.
   bool Encrypted() const;

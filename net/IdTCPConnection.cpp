@@ -333,6 +333,9 @@ void TIdTCPConnection::WriteBytes(const void *buffer, int count, bool writeNow) 
 void TIdTCPConnection::SendBytes(const char *bytes, int count) {
   TIdChannelUse use(*this);
   TIdIOHandler *channel = FIOHandler;
+  // A peer that stops taking bytes is given as long as one that stops
+  // sending them.
+  channel->WriteTimeout = ReadTimeout > 0 ? ReadTimeout : IdTimeoutInfinite;
   int sent = 0;
   while (sent < count) {
     const int n = channel->Send(bytes + sent, count - sent);

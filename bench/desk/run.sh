@@ -12,7 +12,7 @@
 # than wall time on a busy machine), messages/s, MB/s (mailbox bytes as the
 # server counts them, MB = 10^6 bytes) and peak resident set size
 # (/usr/bin/time; for fetchmail+ripmime the largest of its processes), then
-# the medians over the rounds against the targets: the courier at least 0.7x
+# the medians over the rounds against the targets: the courier at least 0.85x
 # poplib's and 3x fetchmail+ripmime's throughput, under 64 MB resident.
 # Each round checks that the courier filed every file and that the baselines
 # fetched every message.
@@ -183,7 +183,7 @@ sort -k1,1 -k2,2n "$W/results" | awk -v n="$messages" -v b="$total" -v rounds="$
       printf "%-20s %8.2f s %8.1f msg/s %8.1f MB/s %8.1f MB peak\n", c, m[c], n / m[c], b / m[c] / 1e6, r[c] / 1024
     vs_poplib = m["poplib"] / m["courier"]
     vs_fetchmail = m["fetchmail+ripmime"] / m["courier"]
-    printf "courier vs poplib            %5.2fx (target >= 0.7x) %s\n", vs_poplib, (vs_poplib >= 0.7 ? "met" : "MISSED")
+    printf "courier vs poplib            %5.2fx (target >= 0.85x) %s\n", vs_poplib, (vs_poplib >= 0.85 ? "met" : "MISSED")
     printf "courier vs fetchmail+ripmime %5.2fx (target >= 3x)   %s\n", vs_fetchmail, (vs_fetchmail >= 3 ? "met" : "MISSED")
     printf "courier peak RSS          %8.1f MB (target < 64 MB) %s\n", r["courier"] / 1024, (r["courier"] < 65536 ? "met" : "MISSED")
   }'

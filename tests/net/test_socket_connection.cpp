@@ -162,6 +162,32 @@ TEST(SocketConnection, ServerThatNeverAnswersKeepsTheReadWaitingAndPumping) {
   EXPECT_FALSE(client.IsConnected());
 }
 
+TEST(SocketConnection, APeerThatTakesNoBytesEndsTheWriteWithinTheReadTimeout) {
+  // The peer accepts and then reads nothing: once both sides' buffers are
+  // full, a send waits for room that never comes.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+  listen(listener, 1);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  TIdTCPClient client;
+  Dial(client, "127.0.0.1", ntohs(address.sin_port));
+  const int silent = accept(listener, nullptr, nullptr);
+  client.ReadTimeout = 300;
+  const std::string block(1 << 20, 'x');
+  ExpectError<EIdSocketError>(
+      [&] {
+        for (int i = 0; i < 1024; ++i)
+          client.WriteBytes(block.data(), static_cast<int>(block.size()), true);
+      },
+      [](const EIdSocketError &e) { EXPECT_EQ(e.LastError(), 10060); }); // timed out
+  close(silent);
+  close(listener);
+}
+
 TEST(SocketConnection, KeepAliveProbesADeadLinkAfterAMinute) {
   ScriptedPeer peer;
   peer.Start();
