@@ -87,6 +87,11 @@ Courier::~Courier() = default;
 void Courier::EmptyWorkingDirs() const {
   EmptyDirectory(dirs_.TempDir);
   EmptyDirectory(dirs_.ArhDir);
+  DeleteFileAt(PartCopyPath());
+}
+
+std::string Courier::PartCopyPath() const {
+  return dirs_.DeleteDir + ".mv-part-DMsg.eml";
 }
 
 bool Courier::CheckMailExecute() {
@@ -105,6 +110,7 @@ bool Courier::CheckMailExecute() {
   Failures.clear();
   ArchiveProblems.clear();
   FailedCount = 0;
+  inNetwork_ = false;
   // Temp/ and Arh/ hold the message under processing alone; whatever a
   // stopped run left there belongs to no message of this cycle.
   EmptyWorkingDirs();
@@ -141,10 +147,11 @@ bool Courier::CheckMailExecute() {
 void Courier::LogIn() {
   observer_.ShowBusy(true);
   observer_.ShowStatus(Cp1251("Попытка соединения с сервером ...."));
-  if (POP3.IsConnected() && !CommitMarks()) {
-    // A session the server has closed while it sat idle ends quietly here;
-    // the log-in below opens a new one.
-  }
+  // The QUIT commits the previous cycle's marks once what that cycle wrote
+  // is on disk. A session the server has closed while it sat idle ends
+  // quietly here; the log-in below opens a new one.
+  if (POP3.IsConnected())
+    CommitMarks();
   POP3.Host = Settings.PopHost;
   POP3.Port = Settings.PopPort;
   POP3.Username = Settings.PopUser;
@@ -302,7 +309,7 @@ void Courier::KeepCopy(TIdMessage &message) {
   // The copy is written whole under a hidden name first, so that a kept
   // copy is never a part of a message. One equal to it kept by an earlier
   // download of the same message is not written twice.
-  const std::string part = dirs_.DeleteDir + ".mv-part-DMsg.eml";
+  const std::string part = PartCopyPath();
   message.WriteToFile(part);
   std::string path = dirs_.DeleteDir + "DMsg.eml";
   for (int n = 1; FileExists(path); ++n) {
@@ -352,7 +359,15 @@ void Courier::SelectRow(int row) {
     current_ = std::make_unique<TIdMessage>();
     currentRow_ = row;
     CurrentMessage = current_.get();
-    Retrieve(*current_, row + 1);
+    try {
+      Retrieve(*current_, row + 1);
+    } catch (...) {
+      if (inNetwork_) { // the session is out of step: it ends without QUIT
+        inNetwork_ = false;
+        POP3.DropConnection();
+      }
+      throw;
+    }
   }
   observer_.ShowBusy(true);
   observer_.ShowStatus(Cp1251("Сведения о сообщении \"n/a\""));

@@ -109,6 +109,8 @@ private:
   bool CommitMarks();
   void Report(std::vector<MessageProblem> &list, const std::string &key, MessageProblem problem);
   void KeepCopy(TIdMessage &message);
+  // Where a kept copy is written before it takes its name.
+  std::string PartCopyPath() const;
   void EmptyWorkingDirs() const;
 
   const WorkingDirs &dirs_;
