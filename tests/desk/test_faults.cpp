@@ -137,7 +137,10 @@ TEST_F(CourierFaults, AHeldProtocolIsWaitedForAndASecondCheckStopsAtOnce) {
   for (int i = 0; i < 100 && !std::filesystem::exists(dir + "held"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const pid_t first = Start(kCli + " check --base " + dir + " >" + dir + "first.txt 2>&1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(700)); // the first is waiting for the protocol now
+  // Its first status line comes after it took the directory; it then waits
+  // for the protocol until the holder lets go.
+  for (int i = 0; i < 200 && ReadBytes(dir + "first.txt").find("Попытка") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const CheckRun second = busy.Check();
   EXPECT_EQ(second.status, 4);
   EXPECT_NE(second.err.find("уже обслуживается другой копией программы"), std::string::npos) << second.err;
