@@ -51,6 +51,36 @@ const std::string *StringField(const ProtocolRecord &r, int field) {
   }
 }
 
+// The sort key of a text whose order ignores letter case (Cyrillic
+// included): each Windows-1251 byte made a capital and stored as the code
+// point of that byte value, so that the plain binary order of the stored
+// UTF-8 is the byte order of the capitals. Kept in ordinary columns, the key
+// needs nothing a stock SQLite client lacks; SQL reaches it as mv_fold().
+std::string FoldKey(std::string_view utf8) {
+  const std::string text = mv::Utf8ToWin1251(utf8);
+  std::string key;
+  key.reserve(text.size() * 2);
+  for (const unsigned char c : text) {
+    const unsigned upper = static_cast<unsigned>(mv::UpperChar1251(c));
+    if (upper < 0x80) {
+      key += static_cast<char>(upper);
+    } else {
+      key += static_cast<char>(0xC0 | (upper >> 6));
+      key += static_cast<char>(0x80 | (upper & 0x3F));
+    }
+  }
+  return key;
+}
+
+void FoldFunction(sqlite3_context *context, int, sqlite3_value **arguments) {
+  const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(arguments[0]));
+  const std::string key = FoldKey(text ? std::string_view(text, sqlite3_value_bytes(arguments[0])) : "");
+  sqlite3_result_text(context, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
+// Files written before the sort keys were stored kept their indexes in an
+// application-defined collation of this name; it stays known so that such a
+// file can be opened and its indexes replaced.
 int CompareNoCase(void *, int length1, const void *text1, int length2, const void *text2) {
   const std::string a = mv::Utf8ToWin1251(std::string_view(static_cast<const char *>(text1), length1));
   const std::string b = mv::Utf8ToWin1251(std::string_view(static_cast<const char *>(text2), length2));
@@ -133,10 +163,12 @@ const char *const kCreateSql = "CREATE TABLE Protocol("
                                "FTime INTEGER NOT NULL,"
                                "FName TEXT NOT NULL,"
                                "FInc INTEGER PRIMARY KEY AUTOINCREMENT,"
-                               "FDir TEXT, FFrom TEXT, FTema TEXT, FComment TEXT);"
-                               "CREATE UNIQUE INDEX ProtocolPrimary ON Protocol(FDate, FTime, FName, FInc);"
-                               "CREATE INDEX T1ByFName ON Protocol(FDate, FTime, FName COLLATE MV1251NOCASE);"
-                               "CREATE INDEX T1ByFRom ON Protocol(FFrom COLLATE MV1251NOCASE, FDate, FTime);";
+                               "FDir TEXT, FFrom TEXT, FTema TEXT, FComment TEXT,"
+                               "FNameKey TEXT, FFromKey TEXT);"
+                               "CREATE UNIQUE INDEX ProtocolPrimary ON Protocol(FDate, FTime, FName, FInc);";
+// The orders that ignore letter case, on the stored sort keys.
+const char *const kKeyIndexesSql = "CREATE INDEX T1ByFName ON Protocol(FDate, FTime, FNameKey);"
+                                   "CREATE INDEX T1ByFRom ON Protocol(FFromKey, FDate, FTime);";
 
 sqlite3 *OpenDatabase(const std::string &path1251, int flags) {
   sqlite3 *db = nullptr;
@@ -147,6 +179,8 @@ sqlite3 *OpenDatabase(const std::string &path1251, int flags) {
     throw EDatabaseError(mv::Utf8ToWin1251(text) + ": " + path1251);
   }
   sqlite3_create_collation_v2(db, kNoCase, SQLITE_UTF8, nullptr, CompareNoCase, nullptr);
+  sqlite3_create_function_v2(db, "mv_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction,
+                             nullptr, nullptr, nullptr);
   // Every filed file posts a row: with a write-ahead log synced only at its
   // checkpoints (see UseWriteAheadLog), a row costs no disk flushes of its
   // own. A crash of the program loses nothing; a power failure may lose the
@@ -171,8 +205,10 @@ const std::array<IndexDef, 3> kIndexes = {
      {"T1ByFName", "FDate;FTime;FName", {{kFDate, false}, {kFTime, false}, {kFName, true}}},
      {"T1ByFRom", "FFrom;FDate;FTime", {{kFFrom, true}, {kFDate, false}, {kFTime, false}}}}};
 
+// A key field as the index holds it: a field whose letter case is ignored
+// by its stored sort key.
 std::string KeyColumn(const std::pair<int, bool> &key) {
-  return std::string(kFields[key.first].name) + (key.second ? std::string(" COLLATE ") + kNoCase : "");
+  return std::string(kFields[key.first].name) + (key.second ? "Key" : "");
 }
 
 // "(a, b)" over the first count key columns of an index.
@@ -183,11 +219,37 @@ std::string KeyColumns(const IndexDef &index, std::size_t count) {
   return "(" + columns + ")";
 }
 
-std::string Placeholders(std::size_t count) {
+// "(?, mv_fold(?))": the values compared with those columns, folded where
+// the column holds a sort key.
+std::string KeyPlaceholders(const IndexDef &index, std::size_t count) {
   std::string marks;
   for (std::size_t i = 0; i < count; ++i)
-    marks += i ? ", ?" : "?";
+    marks += std::string(i ? ", " : "") + (index.keys[i].second ? "mv_fold(?)" : "?");
   return "(" + marks + ")";
+}
+
+// Brings a table written by an earlier version, or changed by another tool,
+// to the stored sort keys: the key columns are added and filled, indexes in
+// the old collation are replaced, and keys missing from rows that another
+// program inserted are filled in. Rows are kept as they are.
+void StoreSortKeys(sqlite3 *db) {
+  bool hasKeys = false;
+  {
+    Statement columns(db, "SELECT 1 FROM pragma_table_info('Protocol') WHERE name = 'FNameKey'");
+    hasKeys = columns.Step();
+  }
+  if (!hasKeys) {
+    Execute(db, std::string("BEGIN IMMEDIATE;"
+                            "ALTER TABLE Protocol ADD COLUMN FNameKey TEXT;"
+                            "ALTER TABLE Protocol ADD COLUMN FFromKey TEXT;"
+                            "UPDATE Protocol SET FNameKey = mv_fold(FName), FFromKey = mv_fold(FFrom);"
+                            "DROP INDEX IF EXISTS T1ByFName;"
+                            "DROP INDEX IF EXISTS T1ByFRom;") +
+                    kKeyIndexesSql + "COMMIT;");
+    return;
+  }
+  Execute(db, "UPDATE Protocol SET FNameKey = mv_fold(FName), FFromKey = mv_fold(FFrom) "
+              "WHERE FNameKey IS NULL OR FFromKey IS NULL;");
 }
 
 std::string *StringField(ProtocolRecord &r, int field) {
@@ -236,7 +298,7 @@ void ProtocolTable::CreateTable() {
   mv::DeleteFileAt(building);
   sqlite3 *db = OpenDatabase(building, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   try {
-    Execute(db, std::string("PRAGMA journal_mode=DELETE;BEGIN;") + kCreateSql + "COMMIT;");
+    Execute(db, std::string("PRAGMA journal_mode=DELETE;BEGIN;") + kCreateSql + kKeyIndexesSql + "COMMIT;");
   } catch (...) {
     sqlite3_close_v2(db);
     mv::DeleteFileAt(building);
@@ -258,6 +320,8 @@ void ProtocolTable::Open() {
   db_ = OpenDatabase(path_, SQLITE_OPEN_READWRITE);
   state_ = State::Browse;
   try {
+    if (!keeper_) // once per table: a file another program changed meanwhile is healed at the next start
+      StoreSortKeys(db_);
     Requery(std::nullopt); // also proves the file holds a protocol table
     UseWriteAheadLog(db_);
     // Routing asks whether a filed file has its row by the file's path. Only
@@ -375,8 +439,8 @@ std::string ProtocolTable::VisibleSql(const std::string &columns, std::vector<Ke
   }
   if (range_) {
     const auto &[start, end] = *range_;
-    sql += " AND " + KeyColumns(index, start.size()) + " >= " + Placeholders(start.size());
-    sql += " AND " + KeyColumns(index, end.size()) + " <= " + Placeholders(end.size());
+    sql += " AND " + KeyColumns(index, start.size()) + " >= " + KeyPlaceholders(index, start.size());
+    sql += " AND " + KeyColumns(index, end.size()) + " <= " + KeyPlaceholders(index, end.size());
     values.insert(values.end(), start.begin(), start.end());
     values.insert(values.end(), end.begin(), end.end());
   }
@@ -507,7 +571,7 @@ bool ProtocolTable::FindKey(const std::vector<KeyValue> &key) {
   // window leaves behind must not hide a recorded file from the routing
   // step, which would then file it a second time.
   std::string sql = "SELECT FInc FROM Protocol WHERE " + KeyColumns(index, key.size()) + " = " +
-                    Placeholders(key.size()) + " ORDER BY ";
+                    KeyPlaceholders(index, key.size()) + " ORDER BY ";
   for (const auto &indexKey : index.keys)
     sql += KeyColumn(indexKey) + ", ";
   Statement query(db_, sql + "FInc LIMIT 1");
@@ -649,11 +713,12 @@ void ProtocolTable::Post() {
     throw EDatabaseError("Field 'FName' must have a value");
 
   const bool inserting = state_ == State::Insert;
-  Statement change(db_, inserting
-                            ? "INSERT INTO Protocol(FDate, FTime, FName, FDir, FFrom, FTema, FComment) "
-                              "VALUES(?, ?, ?, ?, ?, ?, ?)"
-                            : "UPDATE Protocol SET FDate = ?, FTime = ?, FName = ?, FDir = ?, FFrom = ?, "
-                              "FTema = ?, FComment = ? WHERE FInc = ?");
+  Statement change(
+      db_, inserting ? "INSERT INTO Protocol(FDate, FTime, FName, FDir, FFrom, FTema, FComment, FNameKey, "
+                       "FFromKey) VALUES(?, ?, ?, ?, ?, ?, ?, mv_fold(?3), mv_fold(?5))"
+                     : "UPDATE Protocol SET FDate = ?, FTime = ?, FName = ?, FDir = ?, FFrom = ?, "
+                       "FTema = ?, FComment = ?, FNameKey = mv_fold(?3), FFromKey = mv_fold(?5) "
+                       "WHERE FInc = ?");
   change.BindOptional(r.FDate);
   change.BindOptional(r.FTime);
   for (int field : {kFName, kFDir, kFFrom, kFTema, kFComment})

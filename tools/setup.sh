@@ -12,7 +12,7 @@ PACKAGES=(
 )
 TEST_PACKAGES=(
   xvfb xauth dovecot-core dovecot-pop3d python3-aiosmtpd openssl
-  zip unzip p7zip-full libarchive-tools
+  zip unzip p7zip-full libarchive-tools sqlite3
 )
 
 install_missing() {
