@@ -1,6 +1,6 @@
 // msg-extract FILE DIR: every named attachment of a message into DIR.
 #include "cli/Command.h"
-#include "cli/cmd_msg_sha256.h"
+#include "platform/Sha256.h"
 #include "mime/ForwardedMessages.h"
 #include "mime/IdMessage.h"
 #include "mime/Koi8.h"
@@ -54,7 +54,7 @@ int RunMsgExtract(const std::vector<std::string> &args) {
         a->StoredFileTemporary() && mv::RenameFile(a->StoredPath, path) && mv::SetNewFileMode(path);
     if (!moved && !mv::CopyFileTo(a->StoredPath, path, true))
       throw EIdException("Error saving attachment.");
-    std::cout << mv::FileSize(path) << " " << mv::cli::Sha256OfFile(mv::ToDiskPath(path)) << " "
+    std::cout << mv::FileSize(path) << " " << mv::Sha256OfFile(mv::ToDiskPath(path)) << " "
               << mv::Win1251ToUtf8(path.substr(dir.size())) << "\n";
   }
   return 0;

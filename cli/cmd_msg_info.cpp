@@ -1,6 +1,6 @@
 // msg-info FILE: a message file as one JSON object (UTF-8).
 #include "cli/Command.h"
-#include "cli/cmd_msg_sha256.h"
+#include "platform/Sha256.h"
 #include "mime/BodyText.h"
 #include "mime/IdMessage.h"
 #include "platform/CodePage.h"
@@ -65,7 +65,7 @@ json Part(TIdMessagePart &part) {
     out["kind"] = "attachment";
     out["file_name"] = U(a->FileName);
     out["size"] = mv::FileSize(a->StoredPath);
-    out["sha256"] = mv::cli::Sha256OfFile(mv::ToDiskPath(a->StoredPath));
+    out["sha256"] = mv::Sha256OfFile(mv::ToDiskPath(a->StoredPath));
     // A forwarded message: the parts of the message inside it.
     if (a->InnerMessage) {
       out["inner_subject"] = U(a->InnerMessage->Subject);

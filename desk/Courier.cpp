@@ -160,6 +160,7 @@ void Courier::LogIn() {
   POP3.ReadTimeout = Settings.PopReadTimeout * 1000;
   POP3.ConnectTimeout = Settings.PopConnectTimeout * 1000;
   spool_.MaxBytes = std::int64_t{Settings.MaxMessageMB} << 20;
+  Routing.Mailbox = "pop3://" + Settings.PopUser + "@" + Settings.PopHost + ":" + std::to_string(Settings.PopPort);
   NetworkStep net(inNetwork_);
   POP3.Connect();
   observer_.ShowConnected(true);

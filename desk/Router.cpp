@@ -6,6 +6,7 @@
 #include "mime/Koi8.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/Sha256.h"
 #include "platform/SyncBatch.h"
 #include "records/ProtocolTable.h"
 
@@ -77,12 +78,13 @@ bool Router::RouteFile(const std::string &staged) {
     // directory happens to be: it is passed over.
     if (rule.Directory.empty() || !SearchMaskMatches(name, rule.FileMask.empty() ? "*" : rule.FileMask))
       continue;
-    return FileInto(staged, rule.Directory);
+    return FileInto(staged, rule);
   }
   return false;
 }
 
-bool Router::FileInto(const std::string &staged, const std::string &directory) {
+bool Router::FileInto(const std::string &staged, const RoutingRule &rule) {
+  const std::string &directory = rule.Directory;
   const std::string dir = directory.back() == '/' ? directory : directory + "/";
   if (const int error = MakeDirectories(dir))
     ThrowFilingError(Cp1251("Не удалось создать каталог"), dir, error);
@@ -104,7 +106,7 @@ bool Router::FileInto(const std::string &staged, const std::string &directory) {
     table_.Close();
     if (!recorded) { // moved by a run that ended before its row was written
       WriteScope write(table_);
-      Record(FileNamePart(*filed), *filed);
+      Record(FileNamePart(*filed), *filed, rule.Number);
       write.Commit();
       NoteWritten(dir);
     }
@@ -130,7 +132,7 @@ bool Router::FileInto(const std::string &staged, const std::string &directory) {
     MoveOrThrow(staged, target);
   }
   try {
-    Record(name, target);
+    Record(name, target, rule.Number);
     write.Commit();
   } catch (...) {
     // The file is in place; the next check finds it by its bytes and writes
@@ -166,7 +168,7 @@ void Router::MoveOrThrow(const std::string &from, const std::string &to) {
     ThrowFilingError(Cp1251("Не удалось сохранить файл"), to, error);
 }
 
-void Router::Record(const std::string &name, const std::string &target) {
+void Router::Record(const std::string &name, const std::string &target, int ruleNumber) {
   table_.Insert();
   table_.SetFieldDate("FDate", DayOf(message_->Date));
   table_.SetFieldTime("FTime", SecondsOfDay(message_->Date));
@@ -175,6 +177,13 @@ void Router::Record(const std::string &name, const std::string &target) {
   table_.SetFieldString("FFrom", SenderAddress(*message_));
   table_.SetFieldString("FTema", DecodeKoi8Word(message_->Subject));
   table_.SetFieldString("FComment", name + kCommentTail);
+  // The audit trail: enough to tell later whether the file is still the
+  // document that came, and where it came from.
+  table_.SetFieldText("FSize", std::to_string(FileSize(target)));
+  table_.SetFieldString("FSha256", Sha256OfFile(ToDiskPath(target)));
+  table_.SetFieldString("FMessageId", message_->MessageId);
+  table_.SetFieldString("FMailbox", Mailbox);
+  table_.SetFieldText("FRule", std::to_string(ruleNumber));
   table_.Post();
 }
 

@@ -12,6 +12,7 @@
 // locked) never leaves a second copy, and two identical files of one message
 // are filed once. A different file of the same name pushes the older one
 // aside, its protocol rows following it, and takes the plain name.
+#include "config/Config.h"
 #include "config/WorkingDirs.h"
 #include "mime/IdMessage.h"
 
@@ -63,6 +64,9 @@ public:
   bool MessageRouted = false;
   bool FiledEarlier = false;
 
+  // The mailbox the messages come from, as the protocol records it.
+  std::string Mailbox;
+
   // Told of every file filed, with its target path.
   std::function<void(const std::string &target)> OnFiled;
   // Gets every directory a file was filed into or recorded from, for the
@@ -70,12 +74,12 @@ public:
   SyncBatch *Written = nullptr;
 
 private:
-  bool FileInto(const std::string &staged, const std::string &directory);
+  bool FileInto(const std::string &staged, const RoutingRule &rule);
   // The file of this name (plain or pushed aside) in dir with the staged bytes.
   std::optional<std::string> FiledCopyOf(const std::string &staged, const std::string &dir,
                                          const std::string &name) const;
   void MoveOrThrow(const std::string &from, const std::string &to);
-  void Record(const std::string &name, const std::string &target);
+  void Record(const std::string &name, const std::string &target, int ruleNumber);
   void NoteWritten(const std::string &dir);
   bool IsRoutedName(const std::string &name) const;
 

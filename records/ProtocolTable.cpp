@@ -5,6 +5,7 @@
 #include "platform/FileSystem.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <sqlite3.h>
@@ -15,7 +16,7 @@ namespace {
 // Cyrillic included, compare without regard to case.
 constexpr const char *kNoCase = "MV1251NOCASE";
 
-enum class Kind { Date, Time, String, AutoInc };
+enum class Kind { Date, Time, String, AutoInc, Integer };
 struct FieldDef {
   const char *name;
   Kind kind;
@@ -23,7 +24,7 @@ struct FieldDef {
   bool required;
 };
 // In stored order; the first four make the primary key.
-constexpr std::array<FieldDef, 8> kFields = {
+constexpr std::array<FieldDef, 13> kFields = {
     {{"FDate", Kind::Date, 0, true},
      {"FTime", Kind::Time, 0, true},
      {"FName", Kind::String, ProtocolTable::kNameSize, true},
@@ -31,8 +32,36 @@ constexpr std::array<FieldDef, 8> kFields = {
      {"FDir", Kind::String, ProtocolTable::kDirSize, false},
      {"FFrom", Kind::String, ProtocolTable::kFromSize, false},
      {"FTema", Kind::String, ProtocolTable::kTemaSize, false},
-     {"FComment", Kind::String, ProtocolTable::kCommentSize, false}}};
-enum FieldNo { kFDate, kFTime, kFName, kFInc, kFDir, kFFrom, kFTema, kFComment };
+     {"FComment", Kind::String, ProtocolTable::kCommentSize, false},
+     // The audit trail: what was filed, from which message, by which rule.
+     {"FSize", Kind::Integer, 0, false},
+     {"FSha256", Kind::String, 64, false},
+     {"FMessageId", Kind::String, ProtocolTable::kCommentSize, false},
+     {"FMailbox", Kind::String, ProtocolTable::kCommentSize, false},
+     {"FRule", Kind::Integer, 0, false}}};
+enum FieldNo {
+  kFDate,
+  kFTime,
+  kFName,
+  kFInc,
+  kFDir,
+  kFFrom,
+  kFTema,
+  kFComment,
+  kFSize,
+  kFSha256,
+  kFMessageId,
+  kFMailbox,
+  kFRule
+};
+// Fields added to the table after its first form, with their column types.
+constexpr std::array<std::pair<int, const char *>, 5> kAddedFields = {{{kFSize, "INTEGER"},
+                                                                       {kFSha256, "TEXT"},
+                                                                       {kFMessageId, "TEXT"},
+                                                                       {kFMailbox, "TEXT"},
+                                                                       {kFRule, "INTEGER"}}};
+constexpr std::array<int, 8> kStringFields = {kFName,    kFDir,    kFFrom,      kFTema,
+                                              kFComment, kFSha256, kFMessageId, kFMailbox};
 
 const std::string *StringField(const ProtocolRecord &r, int field) {
   switch (field) {
@@ -46,9 +75,31 @@ const std::string *StringField(const ProtocolRecord &r, int field) {
     return &r.FTema;
   case kFComment:
     return &r.FComment;
+  case kFSha256:
+    return &r.FSha256;
+  case kFMessageId:
+    return &r.FMessageId;
+  case kFMailbox:
+    return &r.FMailbox;
   default:
     return nullptr;
   }
+}
+
+std::int64_t WholeNumber(const std::string &text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size())
+    mv::ThrowInvalidInteger(text);
+  return value;
+}
+
+const std::optional<std::int64_t> *IntegerField(const ProtocolRecord &r, int field) {
+  return field == kFSize ? &r.FSize : field == kFRule ? &r.FRule : nullptr;
+}
+std::optional<std::int64_t> *IntegerField(ProtocolRecord &r, int field) {
+  return const_cast<std::optional<std::int64_t> *>(
+      IntegerField(static_cast<const ProtocolRecord &>(r), field));
 }
 
 // The sort key of a text whose order ignores letter case (Cyrillic
@@ -108,7 +159,7 @@ public:
   void BindText(const std::string &text1251) {
     Check(sqlite3_bind_text(stmt_, ++bound_, mv::Win1251ToUtf8(text1251).c_str(), -1, SQLITE_TRANSIENT));
   }
-  void BindOptional(const std::optional<int> &value) {
+  template <typename Number> void BindOptional(const std::optional<Number> &value) {
     Check(value ? sqlite3_bind_int64(stmt_, ++bound_, *value) : sqlite3_bind_null(stmt_, ++bound_));
   }
   // True while a row is available.
@@ -164,7 +215,8 @@ const char *const kCreateSql = "CREATE TABLE Protocol("
                                "FName TEXT NOT NULL,"
                                "FInc INTEGER PRIMARY KEY AUTOINCREMENT,"
                                "FDir TEXT, FFrom TEXT, FTema TEXT, FComment TEXT,"
-                               "FNameKey TEXT, FFromKey TEXT);"
+                               "FNameKey TEXT, FFromKey TEXT,"
+                               "FSize INTEGER, FSha256 TEXT, FMessageId TEXT, FMailbox TEXT, FRule INTEGER);"
                                "CREATE UNIQUE INDEX ProtocolPrimary ON Protocol(FDate, FTime, FName, FInc);";
 // The orders that ignore letter case, on the stored sort keys.
 const char *const kKeyIndexesSql = "CREATE INDEX T1ByFName ON Protocol(FDate, FTime, FNameKey);"
@@ -233,6 +285,12 @@ std::string KeyPlaceholders(const IndexDef &index, std::size_t count) {
 // the old collation are replaced, and keys missing from rows that another
 // program inserted are filled in. Rows are kept as they are.
 void StoreSortKeys(sqlite3 *db) {
+  for (const auto &[field, type] : kAddedFields) {
+    Statement column(db, "SELECT 1 FROM pragma_table_info('Protocol') WHERE name = ?");
+    column.BindText(kFields[field].name);
+    if (!column.Step())
+      Execute(db, std::string("ALTER TABLE Protocol ADD COLUMN ") + kFields[field].name + " " + type + ";");
+  }
   bool hasKeys = false;
   {
     Statement columns(db, "SELECT 1 FROM pragma_table_info('Protocol') WHERE name = 'FNameKey'");
@@ -505,8 +563,11 @@ ProtocolRecord RecordOf(const Statement &query) {
   if (!query.IsNull(kFTime))
     r.FTime = static_cast<int>(query.Int(kFTime));
   r.FInc = query.Int(kFInc);
-  for (int field : {kFName, kFDir, kFFrom, kFTema, kFComment})
+  for (int field : kStringFields)
     *StringField(r, field) = query.Text(field);
+  for (int field : {kFSize, kFRule})
+    if (!query.IsNull(field))
+      *IntegerField(r, field) = query.Int(field);
   return r;
 }
 } // namespace
@@ -590,17 +651,21 @@ const ProtocolRecord &ProtocolTable::Current() const {
   return state_ == State::Insert || state_ == State::Edit ? editing_ : current_;
 }
 
-int ProtocolTable::FieldNumber(const std::string &field) const {
+namespace {
+int FieldIndex(const std::string &field) {
   for (std::size_t i = 0; i < kFields.size(); ++i)
     if (mv::SameText1251(kFields[i].name, field))
       return static_cast<int>(i);
   throw EDatabaseError("Field '" + field + "' not found");
 }
+} // namespace
 
-std::string ProtocolTable::FieldText(const std::string &field) const {
-  RequireActive();
-  const ProtocolRecord &r = Current();
-  const int number = FieldNumber(field);
+int ProtocolTable::FieldNumber(const std::string &field) const {
+  return FieldIndex(field);
+}
+
+std::string ProtocolFieldText(const ProtocolRecord &r, const std::string &field) {
+  const int number = FieldIndex(field);
   switch (kFields[number].kind) {
   case Kind::Date:
     return r.FDate ? mv::ShortDateText(*r.FDate) : std::string();
@@ -608,10 +673,19 @@ std::string ProtocolTable::FieldText(const std::string &field) const {
     return r.FTime ? mv::LongTimeText(*r.FTime) : std::string();
   case Kind::AutoInc:
     return r.FInc ? std::to_string(r.FInc) : std::string();
+  case Kind::Integer: {
+    const std::optional<std::int64_t> &value = *IntegerField(r, number);
+    return value ? std::to_string(*value) : std::string();
+  }
   case Kind::String:
     break;
   }
   return *StringField(r, number);
+}
+
+std::string ProtocolTable::FieldText(const std::string &field) const {
+  RequireActive();
+  return ProtocolFieldText(Current(), field);
 }
 
 void ProtocolTable::Insert() {
@@ -692,6 +766,12 @@ void ProtocolTable::SetFieldText(const std::string &field, const std::string &te
       throw EConvertError("'" + text + "' is not a valid time");
     }
     return;
+  case Kind::Integer:
+    if (text.empty())
+      IntegerField(editing_, number)->reset();
+    else
+      *IntegerField(editing_, number) = WholeNumber(text);
+    return;
   }
 }
 
@@ -714,15 +794,18 @@ void ProtocolTable::Post() {
 
   const bool inserting = state_ == State::Insert;
   Statement change(
-      db_, inserting ? "INSERT INTO Protocol(FDate, FTime, FName, FDir, FFrom, FTema, FComment, FNameKey, "
-                       "FFromKey) VALUES(?, ?, ?, ?, ?, ?, ?, mv_fold(?3), mv_fold(?5))"
+      db_, inserting ? "INSERT INTO Protocol(FDate, FTime, FName, FDir, FFrom, FTema, FComment, FSha256, "
+                       "FMessageId, FMailbox, FSize, FRule, FNameKey, FFromKey) "
+                       "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, mv_fold(?3), mv_fold(?5))"
                      : "UPDATE Protocol SET FDate = ?, FTime = ?, FName = ?, FDir = ?, FFrom = ?, "
-                       "FTema = ?, FComment = ?, FNameKey = mv_fold(?3), FFromKey = mv_fold(?5) "
-                       "WHERE FInc = ?");
+                       "FTema = ?, FComment = ?, FSha256 = ?, FMessageId = ?, FMailbox = ?, FSize = ?, "
+                       "FRule = ?, FNameKey = mv_fold(?3), FFromKey = mv_fold(?5) WHERE FInc = ?");
   change.BindOptional(r.FDate);
   change.BindOptional(r.FTime);
-  for (int field : {kFName, kFDir, kFFrom, kFTema, kFComment})
+  for (int field : kStringFields)
     change.BindText(*StringField(editing_, field));
+  change.BindOptional(r.FSize);
+  change.BindOptional(r.FRule);
   if (!inserting)
     change.Bind(KeyValue(r.FInc));
   change.Step();

@@ -34,6 +34,14 @@ struct ProtocolRecord {
   std::string FFrom;
   std::string FTema;
   std::string FComment;
+  // The audit trail: the filed file's size and SHA-256 (lower-case hex) when
+  // it was filed, the message's Message-ID, the mailbox it came from, and
+  // the number of the rule that filed it.
+  std::optional<std::int64_t> FSize;
+  std::string FSha256;
+  std::string FMessageId;
+  std::string FMailbox;
+  std::optional<std::int64_t> FRule;
 };
 
 class ProtocolTable {
@@ -190,6 +198,9 @@ private:
   std::map<int, std::function<void(Change)>> observers_;
   int nextObserver_ = 1;
 };
+
+// Display text of a field of a row, as ProtocolTable::FieldText gives it.
+std::string ProtocolFieldText(const ProtocolRecord &record, const std::string &field);
 
 namespace mv {
 // Display and parsing of the table's date and time values.

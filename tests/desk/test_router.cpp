@@ -6,6 +6,7 @@
 #include "desk/Router.h"
 #include "mime/IdDateTime.h"
 #include "platform/FileSystem.h"
+#include "records/ProtocolAudit.h"
 #include "records/mData.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,41 @@ TEST_F(RouterFixture, AFailureOfTheFirstMatchingRuleIsAnErrorNotAFallThrough) {
   EXPECT_TRUE(In("All").empty());
   EXPECT_FALSE(router.MessageRouted);
   EXPECT_EQ(Rows(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The audit trail: each filed file's size, SHA-256, Message-ID and rule,
+// exported as CSV and checked against the files later.
+TEST_F(RouterFixture, TheProtocolKeepsAnAuditTrailThatIsExportedAndVerified) {
+  base.Rules({{"*.pdf", "", base.Target("Pdf"), 0}, {"", "", base.Target("All"), 0}});
+  StartMessage("a@example.org");
+  message.MessageId = "<id-1@example.org>";
+  router.Mailbox = "pop3://docs@mail.example:110";
+  ASSERT_TRUE(Route("a.pdf", "abc"));
+  ASSERT_TRUE(Route(W("счёт; \"итог\".txt"), "second"));
+  data.Table1.Open();
+  const std::string csv = mv::ProtocolCsv(data.Table1);
+  EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u); // a byte order mark first
+  // SHA-256 of "abc"; the second rule; the name with ';' and '"' quoted.
+  EXPECT_NE(csv.find(";3;ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad;<id-1@example.org>;"
+                     "pop3://docs@mail.example:110;1\r\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\"счёт; \"\"итог\"\".txt\""), std::string::npos) << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
+
+  EXPECT_TRUE(mv::VerifyProtocolFiles(data.Table1).Findings.empty());
+  WriteBytes(mv::Win1251ToUtf8(base.Target("Pdf")) + "a.pdf", "abd"); // same size, other bytes
+  mv::DeleteFileAt(base.Target("All") + W("счёт; \"итог\".txt"));
+  const mv::AuditResult audit = mv::VerifyProtocolFiles(data.Table1);
+  ASSERT_EQ(audit.Findings.size(), 2u);
+  EXPECT_EQ(audit.Checked, 2);
+  for (const mv::AuditFinding &finding : audit.Findings)
+    EXPECT_EQ(finding.What, mv::FileNamePart(finding.Path) == "a.pdf" ? mv::AuditFinding::Changed
+                                                                      : mv::AuditFinding::Missing);
 }
 
 } // namespace

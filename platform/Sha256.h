@@ -1,8 +1,9 @@
 #pragma once
-// SHA-256 of files, for the message commands' listings of attachments.
+// SHA-256 of files: the protocol keeps one per filed file, the message
+// commands list one per attachment.
 #include <string>
 
-namespace mv::cli {
+namespace mv {
 // Lower-case hex digest of the file's bytes; the path is as on disk (UTF-8).
 std::string Sha256OfFile(const std::string &diskPath);
-} // namespace mv::cli
+} // namespace mv

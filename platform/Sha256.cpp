@@ -1,4 +1,4 @@
-#include "cli/cmd_msg_sha256.h"
+#include "platform/Sha256.h"
 
 #include <array>
 #include <cstdint>
@@ -154,7 +154,7 @@ private:
 };
 } // namespace
 
-namespace mv::cli {
+namespace mv {
 std::string Sha256OfFile(const std::string &diskPath) {
   std::ifstream in(diskPath, std::ios::binary);
   Sha256 sha;
@@ -165,4 +165,4 @@ std::string Sha256OfFile(const std::string &diskPath) {
   }
   return sha.HexDigest();
 }
-} // namespace mv::cli
+} // namespace mv
