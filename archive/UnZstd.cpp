@@ -23,7 +23,7 @@ DecodeOutcome UnZstd(ByteSource &in, ByteSink &out) {
     return DecodeOutcome::DataBroken;
   std::vector<unsigned char> input(kBlock), output(kBlock);
   ZSTD_inBuffer from{input.data(), 0, 0};
-  std::size_t hint = 1; // 0 once a frame is complete and flushed
+  std::size_t hint = 1;    // 0 once a frame is complete and flushed
   bool outputFull = false; // the decoder may hold more output
   for (;;) {
     if (from.pos == from.size && !outputFull) {

@@ -278,7 +278,8 @@ void ListLocalHeaders(const ReadFile &file, const ListingHooks &hooks, std::vect
     if (!e.rawName.empty() && (e.rawName.back() == '/' || e.rawName.back() == '\\'))
       e.externalAttr = 0x10;
     const std::int64_t dataStart = pos + static_cast<std::int64_t>(kLocalSize + nameLen + extraLen);
-    std::int64_t next = dataStart + static_cast<std::int64_t>(std::min<std::uint64_t>(e.compressedSize, INT64_MAX / 4));
+    std::int64_t next =
+        dataStart + static_cast<std::int64_t>(std::min<std::uint64_t>(e.compressedSize, INT64_MAX / 4));
     if ((e.flags & kFlagDataDescriptor) != 0) {
       next = FindDescriptor(file, dataStart, e);
       if (next < 0) {
