@@ -257,10 +257,12 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
       return;
     }
     if (line[0] == ' ' || line[0] == '\t') {
+      // Unfolding only takes out the line break: a tab that continues a
+      // name stays a tab, as every other reader has it.
       if (PartHeaders.empty())
         AddPartHeaderLine(PartHeaders, line.substr(1));
       else
-        PartHeaders.back().append(" ").append(line.substr(1));
+        PartHeaders.back().append(line);
     } else {
       AddPartHeaderLine(PartHeaders, line);
     }
