@@ -213,9 +213,13 @@ bool ListCentralDirectory(const ReadFile &file, const ListingHooks &hooks, std::
   while (p + kCentralSize <= dir.size() && Le32(&dir[p]) == kCentralSig) {
     const unsigned char *h = &dir[p];
     const std::size_t nameLen = Le16(h + 28), extraLen = Le16(h + 30), commentLen = Le16(h + 32);
-    const std::size_t recordEnd = p + kCentralSize + nameLen + extraLen + commentLen;
-    if (recordEnd > dir.size())
+    // A record whose extra field or comment runs past the directory (a
+    // comment length the packer got wrong) still names its entry; the
+    // listing ends with it.
+    if (p + kCentralSize + nameLen > dir.size())
       break;
+    const std::size_t recordEnd = std::min(p + kCentralSize + nameLen + extraLen + commentLen, dir.size());
+    const std::size_t usableExtra = std::min(extraLen, dir.size() - (p + kCentralSize + nameLen));
     ZipEntry e;
     e.versionMadeBy = Le16(h + 4);
     e.flags = Le16(h + 8);
@@ -227,7 +231,7 @@ bool ListCentralDirectory(const ReadFile &file, const ListingHooks &hooks, std::
     e.externalAttr = Le32(h + 38);
     e.localOffset = Le32(h + 42);
     e.rawName.assign(reinterpret_cast<const char *>(h + kCentralSize), std::min(nameLen, kMaxNameBytes));
-    ApplyExtraField(h + kCentralSize + nameLen, extraLen, e, true);
+    ApplyExtraField(h + kCentralSize + nameLen, usableExtra, e, true);
     e.strongEncryption = e.strongEncryption || (e.flags & kFlagStrongEncryption) != 0;
     p = recordEnd;
     const bool wasFirst = first;
@@ -249,7 +253,9 @@ bool ListCentralDirectory(const ReadFile &file, const ListingHooks &hooks, std::
     }
     entries.push_back(std::move(e));
   }
-  return true;
+  // Not a single record where the directory should begin: the local headers
+  // may still be intact.
+  return p > 0 || place.size == 0;
 }
 
 void ListLocalHeaders(const ReadFile &file, const ListingHooks &hooks, std::vector<ZipEntry> &entries) {

@@ -112,6 +112,9 @@ TEST(ZipAsOthersRead, EveryEntryWholeOrFailed) {
   // The end record states a directory size far too small.
   std::string wrongSize = BuildZip({Packed("one.txt", "1", 0, "1"), Packed("two.txt", "22", 0, "22")});
   wrongSize[wrongSize.size() - 10] = 5;
+  // The last directory record states a comment longer than what is left.
+  std::string longComment = BuildZip({Packed("c.txt", "3", 0, "3")});
+  longComment[longComment.find("PK\x01\x02") + 32] = 30;
 
   struct Case {
     const char *what;
@@ -150,6 +153,7 @@ TEST(ZipAsOthersRead, EveryEntryWholeOrFailed) {
        BuildZip({Packed("\xC9\xCD", "first", 0, "first"), Packed("\xBB\xBC", "second", 0, "second")}),
        {{"__", "first"}, {"C1___", "second"}},
        Tag("__", TEntryFailure::NameCollision)},
+      {"a record comment running past the directory", longComment, {{"c.txt", "3"}}, ""},
       {"a directory size the end record gets wrong", wrongSize, {{"one.txt", "1"}, {"two.txt", "22"}}, ""},
   };
   for (const Case &c : cases) {
