@@ -311,8 +311,7 @@ std::string TUnZip::UnclaimedPath(const std::string &outputPath, const std::stri
   for (int k = 1;; ++k) {
     const std::string candidate = dir + "C" + std::to_string(k) + "_" + file;
     if (!mv::FileExists(candidate) && claimed_.insert(candidate).second) {
-      NoteFailure(TEntryFailure::NameCollision, name);
-      failed_.back().writtenAs = candidate;
+      failed_.push_back({name, TEntryFailure::NameCollision, candidate});
       return candidate;
     }
   }

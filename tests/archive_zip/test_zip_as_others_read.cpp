@@ -150,9 +150,10 @@ TEST(ZipAsOthersRead, EveryEntryWholeOrFailed) {
        Tag("walked.txt", TEntryFailure::Damaged)},
       // Code page 437 box letters have no Windows-1251 form: both become "__".
       {"names alike once converted",
-       BuildZip({Packed("\xC9\xCD", "first", 0, "first"), Packed("\xBB\xBC", "second", 0, "second")}),
-       {{"__", "first"}, {"C1___", "second"}},
-       Tag("__", TEntryFailure::NameCollision)},
+       BuildZip({Packed("\xC9\xCD", "first", 0, "first"), Packed("\xBB\xBC", "second", 0, "second"),
+                 Packed("\xCD\xCD", "third", 0, "third")}),
+       {{"__", "first"}, {"C1___", "second"}, {"C2___", "third"}},
+       Tag("__", TEntryFailure::NameCollision) + Tag("__", TEntryFailure::NameCollision)},
       {"a record comment running past the directory", longComment, {{"c.txt", "3"}}, ""},
       {"a directory size the end record gets wrong", wrongSize, {{"one.txt", "1"}, {"two.txt", "22"}}, ""},
   };
