@@ -249,10 +249,18 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
       // its body is empty. Without a single header line there is no part.
       if (!more && PartHeaders.empty())
         return;
-      const std::string contentType = PartHeaderValue("Content-Type");
+      std::string contentType = PartHeaderValue("Content-Type");
+      if (contentType.empty() && Context().DigestBoundaries.count(Boundary) > 0) {
+        // A part of a digest is a message unless it says otherwise.
+        contentType = "message/rfc822";
+        PartHeaders.push_back("Content-Type=" + contentType);
+      }
       const std::string nested = TIdMIMEBoundary::BoundaryOf(contentType);
-      if (more && !nested.empty() && Context().PushBoundary(nested))
+      if (more && !nested.empty() && Context().PushBoundary(nested)) {
         Boundary = nested;
+        if (StartsAscii(Trim(contentType), "multipart/digest"))
+          Context().DigestBoundaries.insert(nested);
+      }
       Classify(contentType, PartHeaderValue("Content-Disposition"));
       return;
     }
