@@ -98,25 +98,36 @@ bool StartsRecord(const ReadFile &file, std::int64_t pos) {
          sig == kDescriptorSig;
 }
 
-bool DataCrcIs(const ReadFile &file, std::int64_t start, std::int64_t end, std::uint32_t crc) {
-  Crc32 sum;
-  std::vector<unsigned char> buf(65536);
-  for (std::int64_t pos = start; pos < end;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(end - pos, 65536));
-    if (!file.ReadExact(pos, buf.data(), want))
-      return false;
-    sum.Update(buf.data(), want);
-    pos += static_cast<std::int64_t>(want);
+// The CRC-32 of an entry's data from its start up to a position, carried
+// forward as the search for its descriptor moves on, so that each byte is
+// summed once however many places look like a descriptor.
+class RunningCrc {
+public:
+  RunningCrc(const ReadFile &file, std::int64_t start) : file_(file), upTo_(start) {}
+  bool UpToIs(std::int64_t end, std::uint32_t crc) {
+    unsigned char buf[4096];
+    while (upTo_ < end) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(end - upTo_, sizeof buf));
+      if (!file_.ReadExact(upTo_, buf, want))
+        return false;
+      sum_.Update(buf, want);
+      upTo_ += static_cast<std::int64_t>(want);
+    }
+    return sum_.Matches(crc);
   }
-  return sum.Matches(crc);
-}
+
+private:
+  const ReadFile &file_;
+  std::int64_t upTo_;
+  Crc32 sum_;
+};
 
 // A data descriptor at pos for data that began at dataStart: with or without
 // its signature, with 32-bit or ZIP64 sizes. Stored data must have the
 // descriptor's CRC; other data must be followed by the next record (its
 // decoder checks the CRC later). Fills the entry and returns the position
 // after the descriptor, or -1.
-std::int64_t DescriptorAt(const ReadFile &file, const unsigned char *b, std::int64_t pos,
+std::int64_t DescriptorAt(const ReadFile &file, RunningCrc &dataCrc, const unsigned char *b, std::int64_t pos,
                           std::int64_t dataStart, ZipEntry &e) {
   const std::uint64_t packed = static_cast<std::uint64_t>(pos - dataStart);
   struct Form {
@@ -134,7 +145,7 @@ std::int64_t DescriptorAt(const ReadFile &file, const unsigned char *b, std::int
       continue;
     const std::uint32_t crc = Le32(b + f.crcAt);
     const std::int64_t after = pos + static_cast<std::int64_t>(f.length);
-    if (e.method == kStored ? !DataCrcIs(file, dataStart, pos, crc) : !StartsRecord(file, after))
+    if (e.method == kStored ? !dataCrc.UpToIs(pos, crc) : !StartsRecord(file, after))
       continue;
     e.crc = crc;
     e.compressedSize = compressed;
@@ -150,6 +161,7 @@ std::int64_t DescriptorAt(const ReadFile &file, const unsigned char *b, std::int
 std::int64_t FindDescriptor(const ReadFile &file, std::int64_t dataStart, ZipEntry &e) {
   constexpr std::size_t kChunk = 65536, kLongest = 24;
   std::vector<unsigned char> buf(kChunk + kLongest);
+  RunningCrc dataCrc(file, dataStart);
   for (std::int64_t base = dataStart; base < file.Size(); base += kChunk) {
     const std::size_t got = file.ReadAt(base, buf.data(), buf.size());
     std::fill(buf.begin() + static_cast<std::ptrdiff_t>(got), buf.end(), 0);
@@ -160,7 +172,7 @@ std::int64_t FindDescriptor(const ReadFile &file, std::int64_t dataStart, ZipEnt
       const std::uint32_t distance = static_cast<std::uint32_t>(pos - dataStart);
       if (Le32(&buf[i]) != kDescriptorSig && Le32(&buf[i + 4]) != distance)
         continue;
-      const std::int64_t after = DescriptorAt(file, &buf[i], pos, dataStart, e);
+      const std::int64_t after = DescriptorAt(file, dataCrc, &buf[i], pos, dataStart, e);
       if (after >= 0)
         return after;
     }
