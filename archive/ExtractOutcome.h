@@ -3,11 +3,11 @@
 // and the limits that keep one archive from filling the disk.
 //
 // After Extract() returns, FailedEntries() lists every entry that was not
-// written whole or not under its own name, each with one reason (the first one met: a full disk that
-// then fails the write is DiskFull), and NotAnArchive() says the file held
-// no archive of the component's kind at all. Both are cleared when the next
-// run starts. Reasons come from the same reports the OnError hook hears, so
-// the hook and the list never disagree.
+// written whole, or not under its own name, each with one reason (the first
+// one met: a full disk that then fails the write is DiskFull), and
+// NotAnArchive() says the file held no archive of the component's kind at
+// all. Both are cleared when the next run starts. Reasons come from the same
+// reports the OnError hook hears, so the hook and the list never disagree.
 #include <cstddef>
 #include <cstdint>
 #include <string>

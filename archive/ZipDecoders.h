@@ -1,9 +1,10 @@
 #pragma once
 // Decoders of the ZIP methods beside deflate: the legacy ones (deflate64,
 // implode, shrink, reduce) and those of newer packers (bzip2, LZMA, XZ,
-// Zstandard, on Debian's libraries). Each reads the compressed bytes of one entry from a source and writes
-// its output in blocks of 32768 bytes to a sink; a sink may throw to stop early. None trusts its input:
-// broken data ends the output, never a read outside a buffer or an endless loop.
+// Zstandard, on Debian's libraries). Each reads the compressed bytes of one
+// entry from a source and writes its output in blocks of 32768 bytes to a
+// sink; a sink may throw to stop early. None trusts its input: broken data
+// ends the output, never a read outside a buffer or an endless loop.
 #include <cstddef>
 #include <cstdint>
 
