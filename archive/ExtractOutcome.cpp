@@ -16,6 +16,8 @@ std::string EntryFailureText(TEntryFailure reason) {
     return mv::Utf8ToWin1251("недостаточно места на диске");
   case TEntryFailure::WriteError:
     return mv::Utf8ToWin1251("ошибка записи файла");
+  case TEntryFailure::NameCollision:
+    return mv::Utf8ToWin1251("совпадающие имена файлов");
   }
   return {};
 }

@@ -3,11 +3,11 @@
 // and the limits that keep one archive from filling the disk.
 //
 // After Extract() returns, FailedEntries() lists every entry that was not
-// written whole, each with one reason (the first one met: a full disk that
-// then fails the write is DiskFull), and NotAnArchive() says the file held
-// no archive of the component's kind at all. Both are cleared when the next
-// run starts. Reasons come from the same reports the OnError hook hears, so
-// the hook and the list never disagree.
+// written whole, or not under its own name, each with one reason (the first
+// one met: a full disk that then fails the write is DiskFull), and
+// NotAnArchive() says the file held no archive of the component's kind at
+// all. Both are cleared when the next run starts. Reasons come from the same
+// reports the OnError hook hears, so the hook and the list never disagree.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +20,7 @@ enum class TEntryFailure {
   UnpackLimit,       // past the archive's unpack limits (see TUnpackLimits)
   DiskFull,          // the target file system or its reserve is full
   WriteError,        // the output file could not be created or written
+  NameCollision,     // written, under a free name: an earlier entry had its name
 };
 
 struct TFailedEntry {
@@ -28,11 +29,14 @@ struct TFailedEntry {
   // name for a fault of the whole archive (encrypted headers, unreadable).
   std::string fileName;
   TEntryFailure reason;
+  // Where a NameCollision entry was written instead; empty for the others.
+  std::string writtenAs = {};
 };
 
 // The user's text of a reason, Windows-1251: "зашифрованный архив",
 // "повреждённый архив", "неподдерживаемый метод сжатия", "превышен предел
-// распаковки", "недостаточно места на диске", "ошибка записи файла".
+// распаковки", "недостаточно места на диске", "ошибка записи файла",
+// "совпадающие имена файлов".
 std::string EntryFailureText(TEntryFailure reason);
 
 // Any sender's archive is unpacked unasked, so a small archive that unpacks

@@ -30,10 +30,15 @@ enum Method : std::uint16_t {
   kTokenized = 7, // reserved by the format, never built by any packer we know
   kDeflated = 8,
   kDeflate64 = 9,
+  kBzip2 = 12,
+  kLzma = 14,
+  kZstd = 93,
+  kXz = 95,
 };
 
 bool IsDecodable(std::uint16_t method) {
-  return method <= kDeflate64 && method != kTokenized;
+  return (method <= kDeflate64 && method != kTokenized) || method == kBzip2 || method == kLzma ||
+         method == kZstd || method == kXz;
 }
 
 // The compressed bytes of one entry, read from the archive in blocks.
@@ -85,6 +90,7 @@ TUnZip::~TUnZip() = default;
 
 void TUnZip::DoExtract() {
   inflater_.reset();
+  claimed_.clear();
   mv::ReadFile file;
   if (!file.Open(mv::ToDiskPath(ArchiveFile()))) {
     Report(aeOpenFile, ArchiveFile());
@@ -155,10 +161,11 @@ void TUnZip::ExtractEntry(const mv::ReadFile &file, const ZipEntry &entry, std::
   std::string storedName = local.name;
   if (OnRenameFile)
     OnRenameFile(storedName);
-  const std::string outputPath = BuildOutputPath(storedName);
-  outputPath_ = outputPath;
+  std::string outputPath = BuildOutputPath(storedName);
   if (!ShouldWrite(entry, local.name, outputPath))
     return;
+  outputPath = UnclaimedPath(outputPath, local.name);
+  outputPath_ = outputPath;
 
   mv::ForceDirectories(outputPath.substr(0, outputPath.find_last_of('/') + 1));
   mv::zip::EntryWriter writer(entry.size, [this, &local] {
@@ -188,6 +195,12 @@ bool TUnZip::ShouldWrite(const ZipEntry &entry, const std::string &name, const s
       mv::ForceDirectories(outputPath.substr(0, outputPath.find_last_of('/') + 1));
     return false;
   }
+  if (outputPath.back() == '/') {
+    // A name ending in a slash (or in "..") without the directory attribute:
+    // its directory appears as the packer meant, and there is no file to fail.
+    mv::ForceDirectories(outputPath);
+    return false;
+  }
   // A symbolic link is never created, and its data (the link's target) is no
   // document. Other special modes are never created either: their data (a
   // pipe's, as when a packer read stdin) is written as a regular file.
@@ -201,6 +214,11 @@ bool TUnZip::ShouldWrite(const ZipEntry &entry, const std::string &name, const s
       Report(aeEventNotAssigned, name);
     return false;
   }
+  if (!IsDecodable(entry.method)) {
+    // An empty file would pass for the document: nothing is written.
+    Report(aeUnsupportedMethod, name);
+    return false;
+  }
   bool wanted = true;
   if (OnBegin)
     OnBegin(name, wanted);
@@ -209,12 +227,15 @@ bool TUnZip::ShouldWrite(const ZipEntry &entry, const std::string &name, const s
 }
 
 // Decodes into the writer. False when the entry ended early: the partial
-// file is removed (or, for corrupt shrunk data, left without time stamp and
-// CRC check) and the failure graded.
+// file is removed and the failure graded.
 bool TUnZip::WriteData(const mv::ReadFile &file, const ZipEntry &entry, const LocalHeader &local,
                        mv::zip::EntryWriter &writer, const std::string &outputPath) {
   try {
-    return Decompress(file, entry, local.dataStart, writer, local.name);
+    if (Decompress(file, entry, local.dataStart, writer, local.name))
+      return true;
+    writer.Discard(); // the decoder gave up: what it wrote is no document
+    Uncount();
+    return false;
   } catch (const mv::zip::WriteStopped &) {
     writer.Discard(); // an incomplete file must not pass for the entry
     GradeWriteFailure(entry, writer.Failure(), outputPath);
@@ -260,14 +281,40 @@ void TUnZip::FinishEntry(const ZipEntry &entry, const LocalHeader &local, mv::zi
                                                               : 0;
   if (!writer.Close(stamp))
     Report(aeCloseFile, outputPath);
-  RestoreAttributes(outputPath, entry.externalAttr, entry.HostUnix());
-  if (!IsDecodable(entry.method))
-    return; // unsupported: the empty file stays, counted
   const bool crcPassed = writer.Crc().Matches(entry.crc);
   if (OnEnd)
     OnEnd(local.name, crcPassed);
-  else if (!crcPassed)
+  if (crcPassed) {
+    RestoreAttributes(outputPath, entry.externalAttr, entry.HostUnix());
+    return;
+  }
+  // Damaged data must not pass for the document: the file goes, and the
+  // entry is a failed one.
+  writer.Discard();
+  Uncount();
+  if (OnEnd)
+    NoteFailure(TEntryFailure::Damaged, local.name);
+  else
     Report(aeCrcFailed, local.name);
+}
+
+// Two entries whose names come out alike once converted (names in a code
+// page whose letters Windows-1251 lacks all become underscores) must not
+// overwrite each other: a later one takes the first free name "C1_" + name,
+// "C2_" + name, ... in the same directory, and is listed as a failed entry so
+// the caller knows its name changed.
+std::string TUnZip::UnclaimedPath(const std::string &outputPath, const std::string &name) {
+  if (claimed_.insert(outputPath).second)
+    return outputPath;
+  const std::size_t slash = outputPath.find_last_of('/') + 1;
+  const std::string dir = outputPath.substr(0, slash), file = outputPath.substr(slash);
+  for (int k = 1;; ++k) {
+    const std::string candidate = dir + "C" + std::to_string(k) + "_" + file;
+    if (!mv::FileExists(candidate) && claimed_.insert(candidate).second) {
+      failed_.push_back({name, TEntryFailure::NameCollision, candidate});
+      return candidate;
+    }
+  }
 }
 
 bool TUnZip::Decompress(const mv::ReadFile &file, const ZipEntry &entry, std::int64_t dataStart,
@@ -292,12 +339,20 @@ bool TUnZip::Decompress(const mv::ReadFile &file, const ZipEntry &entry, std::in
   case kShrunk:
     outcome = mv::zip::Unshrink(in, out, entry.size);
     break;
-  default:
-    if (entry.method >= kReduced1 && entry.method <= kReduced4) {
-      mv::zip::Unreduce(in, out, entry.method - kReduced1 + 1, entry.size);
-    } else {
-      Report(aeUnsupportedMethod, name);
-    }
+  case kBzip2:
+    mv::zip::Bunzip2(in, out);
+    break;
+  case kLzma:
+    mv::zip::UnLzma(in, out, entry.flags, entry.size);
+    break;
+  case kZstd:
+    mv::zip::UnZstd(in, out);
+    break;
+  case kXz:
+    mv::zip::UnXz(in, out);
+    break;
+  default: // reduced: ShouldWrite let no other method through
+    mv::zip::Unreduce(in, out, entry.method - kReduced1 + 1, entry.size);
     break;
   }
   // Corrupt shrunk data is raised: its message reaches the user, and the

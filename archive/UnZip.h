@@ -2,7 +2,8 @@
 // The ZIP extraction component: lists an archive through its central
 // directory (or its local headers), selects entries by the masks, and writes
 // them below the target directory, decoding stored, shrunk, reduced, imploded,
-// deflated and deflate64 data. After Extract(), FailedEntries() lists each
+// deflated, deflate64, bzip2, LZMA, XZ and Zstandard data. An entry is kept
+// only when its data checks against its CRC-32. After Extract(), FailedEntries() lists each
 // entry not written whole with its reason and NotAnArchive() tells a file
 // that holds no ZIP data (see ExtractOutcome.h); SetUnpackLimits() bounds
 // what one archive may unpack.
@@ -12,6 +13,7 @@
 #include "archive/ZipDirectory.h"
 
 #include <memory>
+#include <set>
 
 namespace mv {
 class ReadFile;
@@ -45,6 +47,9 @@ private:
   bool ShouldWrite(const mv::zip::ZipEntry &entry, const std::string &name, const std::string &outputPath);
   bool WriteData(const mv::ReadFile &file, const mv::zip::ZipEntry &entry, const LocalHeader &local,
                  mv::zip::EntryWriter &writer, const std::string &outputPath);
+  // outputPath, or a free name beside it when an earlier entry of this run
+  // was written there.
+  std::string UnclaimedPath(const std::string &outputPath, const std::string &name);
   void GradeWriteFailure(const mv::zip::ZipEntry &entry, mv::zip::WriteFailure failure,
                          const std::string &outputPath);
   void FinishEntry(const mv::zip::ZipEntry &entry, const LocalHeader &local, mv::zip::EntryWriter &writer,
@@ -57,4 +62,6 @@ private:
   // Kept between the entries of a run: its buffers grow to the largest entry
   // inflated in one piece, and are freed when the next run starts.
   std::unique_ptr<mv::zip::Inflater> inflater_;
+  // The output paths this run has written to.
+  std::set<std::string> claimed_;
 };

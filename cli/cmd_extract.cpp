@@ -1,6 +1,9 @@
 // mailvornex-cli extract ARCHIVE DIR [--list]: unpacks an archive the way the
 // courier unpacks an attachment (the component chosen by the extension, every
-// entry selected with "*.*") and prints how many files were written.
+// entry selected with "*.*") and prints how many files were written. Every
+// entry not written whole, or written under another name, is named on stderr
+// with its reason, and the exit status is then 1: what could be written
+// stays written.
 #include "archive/Crc32.h"
 #include "archive/RarScan.h"
 #include "archive/UnRar.h"
@@ -54,6 +57,21 @@ bool FileCrc(const std::string &path, std::uint32_t &crc) {
   return true;
 }
 
+// Names each failed entry on stderr; true when there was any, or when the
+// file held no archive at all.
+bool ReportFailures(const TUnBase &component, const std::string &archiveArgument) {
+  if (component.NotAnArchive())
+    std::cerr << "not an archive: " << archiveArgument << "\n";
+  for (const TFailedEntry &failed : component.FailedEntries()) {
+    std::cerr << "failed: " << mv::Win1251ToUtf8(failed.fileName) << ": "
+              << mv::Win1251ToUtf8(EntryFailureText(failed.reason));
+    if (!failed.writtenAs.empty())
+      std::cerr << " (written as " << mv::Win1251ToUtf8(failed.writtenAs) << ")";
+    std::cerr << "\n";
+  }
+  return component.NotAnArchive() || !component.FailedEntries().empty();
+}
+
 int RunExtract(const std::vector<std::string> &args) {
   std::vector<std::string> positional;
   bool list = false;
@@ -89,6 +107,10 @@ int RunExtract(const std::vector<std::string> &args) {
       targets.push_back(path);
   };
   const int count = component->Extract();
+  for (const TFailedEntry &failed : component->FailedEntries()) {
+    if (!failed.writtenAs.empty() && seen.insert(failed.writtenAs).second)
+      targets.push_back(failed.writtenAs);
+  }
 
   if (list) {
     const std::string base = component->ExtractDir();
@@ -104,7 +126,7 @@ int RunExtract(const std::vector<std::string> &args) {
     }
   }
   std::cout << "extracted " << count << "\n";
-  return 0;
+  return ReportFailures(*component, positional[0]) ? 1 : 0;
 }
 
 CliCommand cmd{"extract", "extract ARCHIVE DIR [--list]",

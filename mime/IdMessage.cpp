@@ -32,18 +32,37 @@ std::string CharSetOf(const std::string &contentType) {
   return UpperAscii(MimeParameterValue(contentType, "charset"));
 }
 
-void SetDecodedAddress(TIdEMailAddressItem &item, const std::string &value) {
-  item.SetText(value);
-  item.Name = DecodeHeaderText(item.Name);
-  item.Address = DecodeHeaderText(item.Address);
+// An address header the parser cannot follow keeps what was read of it up to
+// there: a message must never become unreadable over the form of one address
+// (the courier could then never file it).
+void ReadAddressHeader(TIdEMailAddressItem &item, const std::string &value, bool decode) {
+  try {
+    item.SetText(value);
+  } catch (const EIdEmailParseError &) {
+  }
+  if (decode) {
+    item.Name = DecodeHeaderText(item.Name);
+    item.Address = DecodeHeaderText(item.Address);
+  }
 }
 
-void SetDecodedAddresses(TIdEMailAddressList &list, const std::string &value) {
-  list.SetAddressesText(value);
-  for (int i = 0; i < list.Count(); ++i) {
+void ReadAddressHeader(TIdEMailAddressList &list, const std::string &value, bool decode) {
+  try {
+    list.SetAddressesText(value);
+  } catch (const EIdEmailParseError &) {
+  }
+  for (int i = 0; decode && i < list.Count(); ++i) {
     list.Items(i).Name = DecodeHeaderText(list.Items(i).Name);
     list.Items(i).Address = DecodeHeaderText(list.Items(i).Address);
   }
+}
+
+void SetDecodedAddress(TIdEMailAddressItem &item, const std::string &value) {
+  ReadAddressHeader(item, value, true);
+}
+
+void SetDecodedAddresses(TIdEMailAddressList &list, const std::string &value) {
+  ReadAddressHeader(list, value, true);
 }
 
 bool ReadSubjectUnchanged(const TIdHeaderList &read, const std::string &subject) {
@@ -167,20 +186,20 @@ void TIdMessage::ApplyHeaderLines() {
   ContentTransferEncoding = h.ValueOf("Content-Transfer-Encoding");
   ContentDisposition = h.ValueOf("Content-Disposition");
   Subject = mv::DecodeHeaderText(h.ValueOf("Subject"));
-  mv::SetDecodedAddress(From, h.ValueOf("From"));
+  mv::ReadAddressHeader(From, h.ValueOf("From"), true);
   MessageId = h.ValueOf("Message-Id");
   SplitCommaList(h.ValueOf("Newsgroups"), NewsGroups);
-  mv::SetDecodedAddresses(Recipients, h.ValueOf("To"));
-  mv::SetDecodedAddresses(CCList, h.ValueOf("Cc"));
-  mv::SetDecodedAddresses(BccList, h.ValueOf("Bcc"));
+  mv::ReadAddressHeader(Recipients, h.ValueOf("To"), true);
+  mv::ReadAddressHeader(CCList, h.ValueOf("Cc"), true);
+  mv::ReadAddressHeader(BccList, h.ValueOf("Bcc"), true);
   Organization = h.ValueOf("Organization");
-  ReceiptRecipient.SetText(h.ValueOf("Disposition-Notification-To"));
+  mv::ReadAddressHeader(ReceiptRecipient, h.ValueOf("Disposition-Notification-To"), false);
   if (ReceiptRecipient.Text().empty())
-    ReceiptRecipient.SetText(h.ValueOf("Return-Receipt-To"));
+    mv::ReadAddressHeader(ReceiptRecipient, h.ValueOf("Return-Receipt-To"), false);
   References = h.ValueOf("References");
-  ReplyTo.SetAddressesText(h.ValueOf("Reply-To"));
+  mv::ReadAddressHeader(ReplyTo, h.ValueOf("Reply-To"), false);
   Date = ParseMessageDate(h.ValueOf("Date"));
-  Sender.SetText(h.ValueOf("Sender"));
+  mv::ReadAddressHeader(Sender, h.ValueOf("Sender"), false);
   std::string priority = h.ValueOf("Priority");
   if (priority.empty())
     priority = h.ValueOf("X-Priority");

@@ -115,7 +115,11 @@ TIdMessagePriority PriorityFromHeader(const std::string &value);
 std::string CharSetOf(const std::string &contentType);
 // Address headers as ApplyHeaderLines reads them: parsed first, then the
 // display names (and raw UTF-8 addresses) decoded, so that a decoded name
-// holding a comma or a quote cannot split an entry.
+// holding a comma or a quote cannot split an entry. A header the parser
+// cannot follow keeps what was read of it; decode false leaves the fields as
+// parsed.
+void ReadAddressHeader(TIdEMailAddressItem &item, const std::string &value, bool decode);
+void ReadAddressHeader(TIdEMailAddressList &list, const std::string &value, bool decode);
 void SetDecodedAddress(TIdEMailAddressItem &item, const std::string &value);
 void SetDecodedAddresses(TIdEMailAddressList &list, const std::string &value);
 // True when the header lines of a read message hold the header and it reads

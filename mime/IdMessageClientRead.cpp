@@ -2,6 +2,7 @@
 #include "mime/IdIOHandlerStream.h"
 #include "mime/IdMessageClient.h"
 #include "mime/IdMessageCoderMIME.h"
+#include "mime/IdMessageStrings.h"
 #include "mime/IdTempFile.h"
 #include "mime/MessageReadContext.h"
 #include "mime/TextLinesStream.h"
@@ -100,6 +101,9 @@ void TIdMessageClient::ReadMessageBody(TIdMessage &message, const std::string &e
 void TIdMessageClient::ReadBodyParts(TIdMessage &message, mv::MessageReadContext &context) {
   // The header's boundary opens the outermost multipart.
   context.Boundaries = std::exchange(message.BoundaryStack, TIdMIMEBoundary());
+  if (context.Boundaries.Count() > 0 &&
+      mv::msg::StartsAscii(mv::msg::Trim(message.ContentType), "multipart/digest"))
+    context.DigestBoundaries.insert(context.Boundaries.Current());
   std::unique_ptr<TIdMessageDecoder> decoder;
   std::string_view line;
   for (;;) {

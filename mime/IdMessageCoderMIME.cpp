@@ -213,10 +213,14 @@ void TIdMessageDecoderMIME::Classify(const std::string &givenType, const std::st
   std::string name = mv::DecodedMimeParameter(disposition, "filename", '_');
   if (name.empty())
     name = mv::DecodedMimeParameter(contentType, "name", '_');
-  if (SameAscii(Trim(dispositionType), "attachment") || !name.empty()) {
+  if (StartsAscii(contentType, "multipart/")) {
+    // A container, whatever name it carries (a digest labelled as a file):
+    // its own parts follow, and they are what it holds.
+    PartKind = pkText;
+  } else if (SameAscii(Trim(dispositionType), "attachment") || !name.empty()) {
     PartKind = pkAttachment;
     Filename = name;
-  } else if (StartsAscii(contentType, "text/") || StartsAscii(contentType, "multipart/")) {
+  } else if (StartsAscii(contentType, "text/")) {
     PartKind = pkText;
   } else {
     PartKind = pkAttachment;
@@ -228,6 +232,13 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
   TIdMessage &message = Owner();
   if (BodyEncoded || WholeBody) {
     Classify(message.ContentType, message.ContentDisposition);
+    // A whole body that is one file has the message's own type: a forwarded
+    // message sent on its own is then read as one.
+    if (WholeBody) {
+      PartHeaders.push_back("Content-Type=" + message.ContentType);
+      if (!message.ContentDisposition.empty())
+        PartHeaders.push_back("Content-Disposition=" + message.ContentDisposition);
+    }
     return;
   }
   std::string_view line;
@@ -238,18 +249,28 @@ void TIdMessageDecoderMIME::ReadPartHeader() {
       // its body is empty. Without a single header line there is no part.
       if (!more && PartHeaders.empty())
         return;
-      const std::string contentType = PartHeaderValue("Content-Type");
+      std::string contentType = PartHeaderValue("Content-Type");
+      if (contentType.empty() && Context().DigestBoundaries.count(Boundary) > 0) {
+        // A part of a digest is a message unless it says otherwise.
+        contentType = "message/rfc822";
+        PartHeaders.push_back("Content-Type=" + contentType);
+      }
       const std::string nested = TIdMIMEBoundary::BoundaryOf(contentType);
-      if (more && !nested.empty() && Context().PushBoundary(nested))
+      if (more && !nested.empty() && Context().PushBoundary(nested)) {
         Boundary = nested;
+        if (StartsAscii(Trim(contentType), "multipart/digest"))
+          Context().DigestBoundaries.insert(nested);
+      }
       Classify(contentType, PartHeaderValue("Content-Disposition"));
       return;
     }
     if (line[0] == ' ' || line[0] == '\t') {
+      // Unfolding only takes out the line break: a tab that continues a
+      // name stays a tab, as every other reader has it.
       if (PartHeaders.empty())
         AddPartHeaderLine(PartHeaders, line.substr(1));
       else
-        PartHeaders.back().append(" ").append(line.substr(1));
+        PartHeaders.back().append(line);
     } else {
       AddPartHeaderLine(PartHeaders, line);
     }
@@ -309,11 +330,14 @@ bool EncodedSinglePart(const TIdMessage &message) {
 }
 
 // A message that is itself a file: its type or disposition makes it an
-// attachment. Text, multipart and embedded messages stay in Body; so does a
-// message without a content type (plain text by default).
+// attachment; so does a forwarded message sent as the whole body, which is
+// then read as a message of its own. Text, multipart and other embedded
+// messages stay in Body; so does a message without a content type (plain
+// text by default).
 bool IsSinglePartAttachment(TIdMessage &message, mv::MessageReadContext &context) {
   const std::string type = Trim(message.ContentType);
-  if (type.empty() || StartsAscii(type, "message/") || StartsAscii(type, "multipart/"))
+  const bool forwarded = StartsAscii(type, "message/rfc822");
+  if (type.empty() || (StartsAscii(type, "message/") && !forwarded) || StartsAscii(type, "multipart/"))
     return false;
   TIdMessageDecoderMIME probe(message, context);
   probe.Classify(type, message.ContentDisposition);

@@ -6,6 +6,7 @@
 #include "mime/IdMIMEBoundary.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ public:
   void CountPart();
 
   TIdMIMEBoundary Boundaries;
+  // The open boundaries that belong to a multipart/digest, whose parts are
+  // messages unless they say otherwise.
+  std::set<std::string> DigestBoundaries;
   // Whether a single-part message's body is one attachment: it depends on
   // the message header alone, so it is decided once, at the first body line.
   std::optional<bool> BodyIsAttachment;

@@ -228,23 +228,24 @@ TEST_F(ZipBehaviour, ErrorSchemeAndCounts) {
   encrypted.flags = 1;
   Entry dir = Stored("folder/", "");
   dir.externalAttr = 0x10;
-  EXPECT_EQ(Extract({badCrc, complement, unknown, encrypted, dir, Stored("slashdir/", "")}), 3);
-  EXPECT_EQ(ReadBytes(OutDisk() + "crc.txt"), "data"); // kept, counted
+  EXPECT_EQ(Extract({badCrc, complement, unknown, encrypted, dir, Stored("slashdir/", "")}), 1);
+  // Neither damaged nor undecodable data is left to pass for the document.
+  EXPECT_FALSE(Exists(OutDisk() + "crc.txt"));
   EXPECT_TRUE(heard.Has("File fails CRC check: crc.txt"));
+  EXPECT_EQ(ReadBytes(OutDisk() + "complement.txt"), "data");
   EXPECT_FALSE(heard.Has("File fails CRC check: complement.txt"));
-  EXPECT_TRUE(Exists(OutDisk() + "ppmd.txt"));
-  EXPECT_EQ(ReadBytes(OutDisk() + "ppmd.txt"), "");
+  EXPECT_FALSE(Exists(OutDisk() + "ppmd.txt"));
   EXPECT_TRUE(heard.Has("Unsupported compression method: ppmd.txt"));
   EXPECT_FALSE(Exists(OutDisk() + "secret.txt"));
   EXPECT_TRUE(heard.Has("Required event not assigned: secret.txt"));
   EXPECT_FALSE(Exists(OutDisk() + "folder"));
-  // A directory stored without its attribute: its directory appears, the
-  // "file" fails.
+  // A directory stored without its attribute: its directory appears, and no
+  // file of it fails.
   EXPECT_TRUE(std::filesystem::is_directory(OutDisk() + "slashdir"));
-  EXPECT_TRUE(heard.Has("Error opening file"));
+  EXPECT_FALSE(heard.Has("Error opening file"));
   EXPECT_TRUE(heard.boxes.empty());
 
-  // With an end hook the CRC verdict goes there instead.
+  // With an end hook the CRC verdict goes there instead; the entry still fails.
   heard.reports.clear();
   std::vector<std::pair<std::string, bool>> ends;
   zip.OnEnd = [&](const std::string &name, bool ok) { ends.emplace_back(name, ok); };
@@ -252,6 +253,9 @@ TEST_F(ZipBehaviour, ErrorSchemeAndCounts) {
   EXPECT_FALSE(heard.Has("File fails CRC check"));
   ASSERT_FALSE(ends.empty());
   EXPECT_EQ(ends[0], std::make_pair(std::string("crc.txt"), false));
+  EXPECT_FALSE(Exists(OutDisk() + "crc.txt"));
+  ASSERT_FALSE(zip.FailedEntries().empty());
+  EXPECT_EQ(zip.FailedEntries()[0].reason, TEntryFailure::Damaged);
 }
 
 TEST_F(ZipBehaviour, NoArchiveAndSameMaskTwice) {

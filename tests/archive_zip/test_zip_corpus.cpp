@@ -129,8 +129,6 @@ TEST_F(ZipCorpus, EveryArchiveAgreesWithSevenZip) {
       if (!fs::exists(theirs + file) || fs::is_symlink(theirs + file))
         continue;
       const std::string a = ReadBytes(ours + file), b = ReadBytes(theirs + file);
-      if (a.empty() && !b.empty())
-        continue; // a method we do not decode (LZMA, bzip2, PPMd, ...) leaves an empty file
       // Where the data is damaged the tools may stop at different places;
       // elsewhere every byte must agree, unless 7-Zip gave up on the archive
       // (reduce, which it cannot decode) and our output passed its CRC check.

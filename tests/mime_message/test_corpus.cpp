@@ -2,6 +2,7 @@
 // or a leak, what the manifest says a message holds must come out, and a copy
 // written and read again must hold the same attachments.
 #include "MessageTestUtil.h"
+#include "mime/ForwardedMessages.h"
 
 #include "mime/Koi8.h"
 #include "platform/CodePage.h"
@@ -72,7 +73,8 @@ std::vector<long> NamedAttachmentSizes(TIdMessage &m) {
 }
 
 // Names and bytes of the attachments; a name is written without its
-// directories ('/evil/name' goes out as 'name').
+// directories ('/evil/name' goes out as 'name'). A forwarded message is
+// written with CR LF line ends whatever ends it arrived with.
 std::vector<std::string> AttachmentSummary(TIdMessage &m) {
   std::vector<std::string> out;
   for (int i = 0; i < m.Parts.Count(); ++i)
@@ -80,7 +82,10 @@ std::vector<std::string> AttachmentSummary(TIdMessage &m) {
       std::string name = a->FileName;
       if (name.find("=?") == std::string::npos)
         name = name.substr(name.find_last_of("/\\") + 1);
-      out.push_back(name + " " + ReadBytes(a->StoredPath));
+      std::string bytes = ReadBytes(a->StoredPath);
+      if (mv::IsForwardedMessage(*a))
+        std::erase(bytes, '\r');
+      out.push_back(name + " " + bytes);
     }
   return out;
 }
