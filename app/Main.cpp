@@ -546,7 +546,7 @@ void TfrmMain::HelpExecute() {
 
 void TfrmMain::AboutExecute() {
   const QString details =
-      Ui("Версия %1 · файлы программы: %2")
+      Ui("Версия %1\nФайлы программы: %2")
           .arg(QStringLiteral(MV_VERSION), QString::fromStdString(mv::ToDiskPath(Dirs.BaseDir)));
   auto *splash = new Tfsplash(this, details);
   splash->exec(); // destroys itself when closed

@@ -56,10 +56,13 @@ Tfsplash::Tfsplash(QWidget *parent, const QString &details)
     small.setPointSize(8);
     Label3->setFont(small);
     Label3->setStyleSheet(QStringLiteral("color: #b8c6d8; background: transparent"));
-    Label3->setGeometry(8, 270, kWidth - 16, 22);
+    Label3->setGeometry(8, 262, kWidth - 16, 36);
     Label3->setAlignment(Qt::AlignCenter);
-    // A deep home directory may not fit: the middle of the path gives way.
-    Label3->setText(QFontMetrics(small).elidedText(details, Qt::ElideMiddle, Label3->width()));
+    // A deep home directory may not fit: the middle of a line gives way.
+    QStringList lines = details.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+      line = QFontMetrics(small).elidedText(line, Qt::ElideMiddle, Label3->width());
+    Label3->setText(lines.join(QLatin1Char('\n')));
     Label3->setToolTip(details);
   }
 

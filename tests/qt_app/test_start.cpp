@@ -163,7 +163,7 @@ TEST_F(StartFixture, AboutShowsANewSplashModally) {
   EXPECT_TRUE(seen);
   // It names the version and the directory the program's files are in.
   EXPECT_TRUE(details.startsWith(Ui("Версия "))) << details.toStdString();
-  EXPECT_TRUE(details.endsWith(Ui(" · файлы программы: ") + QString::fromStdString(dir.Utf8Path())))
+  EXPECT_TRUE(details.endsWith(Ui("\nФайлы программы: ") + QString::fromStdString(dir.Utf8Path())))
       << details.toStdString();
 }
 
