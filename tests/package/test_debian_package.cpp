@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,8 +81,8 @@ void CheckAgainstDovecot(const std::string &logs) {
     return;
   }
   const char *home = std::getenv("HOME");
-  ASSERT_TRUE(home && *home);
-  const ScratchUnder base(home);
+  const passwd *user = ::getpwuid(::getuid());
+  const ScratchUnder base(home && *home ? home : user ? user->pw_dir : "/root");
   ASSERT_FALSE(base.Path.empty());
   const std::string base1251 = mv::Utf8ToWin1251(base.Path);
   const std::string rar = rartest::BuildRar4({rartest::FileSpec("r.txt", "from a rar\n")});
@@ -153,10 +154,12 @@ TEST(DebianPackage, BuildsInstallsRunsPassesLintianAndIsRemovedAgain) {
     EXPECT_NE(depends.find(library), std::string::npos) << depends;
 
   const Installed removedAtTheEnd;
-  ASSERT_EQ(
-      Shell(Quiet("DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=300 " + kDeb,
-                  logs.Path + "apt.log")),
-      0)
+  // Without its recommendations: they would stay after the package is removed.
+  ASSERT_EQ(Shell(Quiet("DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "
+                        "-o DPkg::Lock::Timeout=300 " +
+                            kDeb,
+                        logs.Path + "apt.log")),
+            0)
       << mvtest::ReadBytes(logs.Path + "apt.log");
   EXPECT_EQ(mvtest::CommandOutput("dpkg-query -W -f='${Version}' mailvornex"), kVersion);
 
