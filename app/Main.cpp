@@ -10,6 +10,7 @@
 #include "desk/Courier.h"
 #include "desk/Texts.h"
 #include "htmlview/HtmlView.h"
+#include "platform/FileSystem.h"
 #include "records/mData.h"
 #include "settings/ErrorDisplay.h"
 #include "settings/NstrPath.h"
@@ -544,7 +545,10 @@ void TfrmMain::HelpExecute() {
 }
 
 void TfrmMain::AboutExecute() {
-  auto *splash = new Tfsplash(this);
+  const QString details =
+      Ui("Версия %1\nФайлы программы: %2")
+          .arg(QStringLiteral(MV_VERSION), QString::fromStdString(mv::ToDiskPath(Dirs.BaseDir)));
+  auto *splash = new Tfsplash(this, details);
   splash->exec(); // destroys itself when closed
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, then starts the program ("run"), runs every
-# test ("test") or builds and runs the plain libraries' tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer ("sanitize").
+# test ("test"), builds and runs the plain libraries' tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer ("sanitize") or writes the
+# Debian package build/mailvornex_<version>_<arch>.deb ("deb").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,10 +11,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev nlohmann-json3-dev zlib1g-dev libdeflate-dev libsqlite3-dev libarchive-dev
   libbz2-dev liblzma-dev libzstd-dev
   qt6-base-dev libgl-dev libssl-dev
+  librsvg2-bin file
 )
 TEST_PACKAGES=(
   xvfb xauth dovecot-core dovecot-pop3d python3-aiosmtpd openssl
   zip unzip p7zip-full libarchive-tools sqlite3
+  lintian
 )
 
 install_missing() {
@@ -52,8 +55,13 @@ case "${1:-}" in
     cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
       ctest -j"$jobs" --output-on-failure --timeout 900
     ;;
+  deb)
+    install_missing "${PACKAGES[@]}"
+    build build
+    cd build && cpack -G DEB
+    ;;
   *)
-    echo "usage: tools/setup.sh run|test|sanitize" >&2
+    echo "usage: tools/setup.sh run|test|sanitize|deb" >&2
     exit 2
     ;;
 esac

@@ -122,6 +122,7 @@ TEST(Splash, ThePictureIsAJpegDecodedByQtsImageReader) {
   EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FALSE(splash.Image1->pixmap().isNull());
   EXPECT_EQ(splash.Label1->text(), Ui("Программа  \" Зорвен  ВОРНЕКС-Тарвида\""));
+  EXPECT_EQ(splash.Label3, nullptr); // the details line is the about window's
   EXPECT_TRUE(splash.Timer2->isActive());
   EXPECT_EQ(splash.Timer2->interval(), 15000);
 }
@@ -149,13 +150,21 @@ TEST(Splash, AKeyAMouseButtonOrTheTimeCloseAndDestroyIt) {
 TEST_F(StartFixture, AboutShowsANewSplashModally) {
   TfrmMain w(dir.Win1251Path());
   bool seen = false;
+  QString details;
   mvtest::WhenModal([&](QWidget *modal) {
-    seen = qobject_cast<Tfsplash *>(modal) != nullptr;
+    auto *splash = qobject_cast<Tfsplash *>(modal);
+    seen = splash != nullptr;
+    if (splash && splash->Label3)
+      details = splash->Label3->toolTip();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(modal, &key);
   });
   w.About.menu->trigger();
   EXPECT_TRUE(seen);
+  // It names the version and the directory the program's files are in.
+  EXPECT_TRUE(details.startsWith(Ui("Версия "))) << details.toStdString();
+  EXPECT_TRUE(details.endsWith(Ui("\nФайлы программы: ") + QString::fromStdString(dir.Utf8Path())))
+      << details.toStdString();
 }
 
 TEST_F(StartFixture, HelpOpensTheRussianGuideAtItsContents) {
