@@ -6,6 +6,7 @@
 #include "platform/Pump.h"
 #include "settings/ErrorDisplay.h"
 #include "settings/PFrmPath.h"
+#include "settings/Translations.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -29,7 +30,9 @@ int RunProgram(int argc, char **argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("MailVornex"));
   QApplication::setQuitOnLastWindowClosed(false);
-  // Network waits and archive extraction keep the windows alive through this.
+  LoadQtTranslations();
+  // Network waits (through the main window's pump) and archive extraction
+  // keep the windows alive through this.
   SetPumpHook([] { QCoreApplication::processEvents(); });
 
   ProgramWindows program = CreateProgramWindows(ExecutableDir());

@@ -7,6 +7,7 @@
 #include "config/RoutingRules.h"
 #include "config/WorkingDirs.h"
 #include "desk/Courier.h"
+#include "desk/ErrorTexts.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "records/mData.h"
@@ -51,12 +52,17 @@ void PrintProblems(const mv::Courier &courier) {
       std::cerr << "message " << p.Number << " \"" << Utf8(p.Subject) << "\": " << Utf8(p.Text) << "\n";
 }
 
+// A failure of the POP3 session as the window's error box words it.
+std::string ServerError(const std::exception &e, const mv::Courier &courier) {
+  return mv::ErrorDisplayText(mv::ServerErrorText(e, {courier.Settings.PopHost, courier.Settings.PopPort}));
+}
+
 // One cycle; false when the cycle itself failed (its error is printed).
 bool RunCycle(mv::Courier &courier) {
   try {
     courier.CheckMailExecute();
   } catch (const std::exception &e) {
-    std::cerr << Utf8(mv::ErrorDisplayText(e.what())) << "\n";
+    std::cerr << Utf8(ServerError(e, courier)) << "\n";
     return false;
   }
   PrintProblems(courier);
@@ -67,7 +73,7 @@ void EndSession(mv::Courier &courier) {
   try {
     courier.QuitExecute(); // commits the marks of the last cycle
   } catch (const std::exception &e) {
-    std::cerr << Utf8(mv::ErrorDisplayText(e.what())) << "\n";
+    std::cerr << Utf8(ServerError(e, courier)) << "\n";
   }
 }
 

@@ -118,9 +118,9 @@ void SaveSetupTexts(const std::string &baseDir, const SetupTexts &texts, MailSet
 }
 
 void RefuseLineBreaks(const SetupTexts &texts) {
-  for (const std::string *text :
-       {&texts.PopHost, &texts.PopPort, &texts.PopUser, &texts.PopPassword, &texts.SmtpHost, &texts.SmtpPort,
-        &texts.SmtpUser, &texts.SmtpPassword, &texts.PersonalEmail, &texts.PopFingerprint, &texts.SmtpFingerprint})
+  for (const std::string *text : {&texts.PopHost, &texts.PopPort, &texts.PopUser, &texts.PopPassword,
+                                  &texts.SmtpHost, &texts.SmtpPort, &texts.SmtpUser, &texts.SmtpPassword,
+                                  &texts.PersonalEmail, &texts.PopFingerprint, &texts.SmtpFingerprint})
     RefuseLineBreak(*text);
 }
 
@@ -129,6 +129,13 @@ bool ReadDeleteRouted(const std::string &baseDir) {
 }
 void WriteDeleteRouted(const std::string &baseDir, bool value) {
   MailIni(baseDir).WriteBool("Check", "Ch_Del", value);
+}
+
+bool ReadKeepInTray(const std::string &baseDir) {
+  return MailIni(baseDir).ReadBool("Desk", "Tray", false);
+}
+void WriteKeepInTray(const std::string &baseDir, bool value) {
+  MailIni(baseDir).WriteBool("Desk", "Tray", value);
 }
 
 bool ReadHidePresentation(const std::string &baseDir) {

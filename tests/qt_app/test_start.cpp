@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTextBrowser>
 
 using mv::IniFile;
@@ -146,16 +147,18 @@ TEST(Splash, AKeyAMouseButtonOrTheTimeCloseAndDestroyIt) {
   EXPECT_TRUE(mvtest::WaitUntil([&] { return splash.isNull(); }));
 }
 
-TEST_F(StartFixture, AboutShowsANewSplashModally) {
+TEST_F(StartFixture, AboutShowsTheVersionBuildAndLicences) {
   TfrmMain w(dir.Win1251Path());
-  bool seen = false;
+  QString text;
   mvtest::WhenModal([&](QWidget *modal) {
-    seen = qobject_cast<Tfsplash *>(modal) != nullptr;
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(modal, &key);
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+      text = box->text();
+    modal->close();
   });
   w.About.menu->trigger();
-  EXPECT_TRUE(seen);
+  EXPECT_TRUE(text.contains(Ui("Версия ") + QStringLiteral(MV_VERSION))) << text.toStdString();
+  EXPECT_TRUE(text.contains(Ui("Сборка от ")));
+  EXPECT_TRUE(text.contains(Ui("Лицензии")));
 }
 
 TEST_F(StartFixture, HelpOpensTheRussianGuideAtItsContents) {
