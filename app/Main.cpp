@@ -334,7 +334,8 @@ void TfrmMain::BuildMenus() {
 }
 
 void TfrmMain::BuildToolBar() {
-  ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+  ToolBar1 = addToolBar(Ui("Панель инструментов"));
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setMovable(false);
   ToolBar1->setFloatable(false);
   ToolBar1->setIconSize(QSize(16, 16));
@@ -416,7 +417,7 @@ QWidget *TfrmMain::BuildBody() {
   auto *caption = new QLabel(Ui("Вложения"));
   caption->setAlignment(Qt::AlignCenter);
   caption->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  lvMessageParts = ReportList({QStringLiteral("Fille Name"), QStringLiteral("Content Type")}, {220, 120});
+  lvMessageParts = ReportList({Ui("Имя файла"), Ui("Тип содержимого")}, {220, 120});
   lvMessageParts->setHeaderHidden(true); // a plain list of names
   lvMessageParts->setColumnHidden(1, true);
   lvMessageParts->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -616,7 +617,8 @@ QString TfrmMain::AboutText() {
             "Почтовый курьер: разбор вложений по правилам, протокол, отправка почты.\n\n"
             "Версия %1\nСборка от %2, Qt %3\n\n"
             "Лицензии: программа использует Qt (LGPL 3), SQLite (общественное достояние), "
-            "OpenSSL (Apache 2.0), zlib (лицензия zlib) и libarchive (BSD).")
+            "OpenSSL (Apache 2.0), zlib (лицензия zlib), libdeflate (MIT), zstd (BSD) и "
+            "liblzma (общественное достояние).")
       .arg(QString::fromLatin1(MV_VERSION), QString::fromLatin1(__DATE__), QString::fromLatin1(qVersion()));
 }
 
@@ -726,10 +728,11 @@ void TfrmMain::CheckMailCycle() {
   lvHeaders->setFocus();
   Timer1->start();
   ShowCycleSummary(clock.elapsed());
-  const int failures = desk.FailedCount + static_cast<int>(desk.ArchiveProblems.size());
-  const std::string notice = mv::CheckNoticeText(FilesFiledInCycle, MessagesFiledInCycle, failures);
+  const int archives = static_cast<int>(desk.ArchiveProblems.size());
+  const std::string notice =
+      mv::CheckNoticeText(FilesFiledInCycle, MessagesFiledInCycle, desk.FailedCount, archives);
   if (!notice.empty())
-    Notify(Ui("Проверка почты"), mv::ToQt(notice), failures > 0);
+    Notify(Ui("Проверка почты"), mv::ToQt(notice), desk.FailedCount + archives > 0);
   if (!InTray())
     ReportCycleProblems();
 }

@@ -21,16 +21,19 @@ std::string Count(int n, const char *one, const char *few, const char *many) {
 }
 } // namespace
 
-std::string CheckNoticeText(int filesFiled, int messagesWithFiles, int failures) {
+std::string CheckNoticeText(int filesFiled, int messagesWithFiles, int failedMessages, int archiveProblems) {
   std::string text;
   if (filesFiled > 0)
     text = Cp1251(PluralOf(filesFiled) == Plural::One ? "Разобран " : "Разобрано ") +
            Count(filesFiled, "файл", "файла", "файлов") + Cp1251(" из ") +
            // after "из" one takes the genitive singular, every other number the plural
            Count(messagesWithFiles, "письма", "писем", "писем");
-  if (failures > 0)
+  if (failedMessages > 0)
     text += (text.empty() ? "" : "\n") + Cp1251("Не удалось обработать ") +
-            Count(failures, "письмо", "письма", "писем");
+            Count(failedMessages, "письмо", "письма", "писем");
+  if (archiveProblems > 0)
+    text += (text.empty() ? "" : "\n") + Cp1251("Не удалось распаковать ") +
+            Count(archiveProblems, "архив", "архива", "архивов");
   return text;
 }
 } // namespace mv

@@ -5,6 +5,8 @@
 
 namespace mv {
 // "Разобрано 3 файла из 2 писем"; with failures also "Не удалось обработать
-// 1 письмо". Empty when nothing was filed and nothing failed.
-std::string CheckNoticeText(int filesFiled, int messagesWithFiles, int failures);
+// 1 письмо", and "Не удалось распаковать 2 архива" for archives filed whole
+// because they could not be unpacked. Empty when nothing was filed and
+// nothing failed.
+std::string CheckNoticeText(int filesFiled, int messagesWithFiles, int failedMessages, int archiveProblems);
 } // namespace mv

@@ -100,7 +100,7 @@ TEST_F(MainFixture, TheLayoutCarriesItsCaptionsColumnsAndStatusTexts) {
   EXPECT_EQ(w.StatusBar1->Text(0), Ui("Нет выбранных сообщений"));
   EXPECT_EQ(w.pnlServerName->CheckBox1->text(), Ui("  Удалять разобранные сообщения с сервера"));
   EXPECT_EQ(w.lvMessageParts->toolTip(), Ui("Двойной щелчок \"мышюю\" - открыть вложение"));
-  EXPECT_EQ(w.lvMessageParts->headerItem()->text(0), "Fille Name");
+  EXPECT_EQ(w.lvMessageParts->headerItem()->text(0), Ui("Имя файла"));
   w.show();
   EXPECT_FALSE(w.ProgressBar1->isVisible());
   EXPECT_FALSE(w.htmlView1->isVisible());

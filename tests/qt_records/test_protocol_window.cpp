@@ -172,7 +172,7 @@ TEST_F(ProtocolWindowTest, DeletingAsksFirstAndOnlyOkDeletes) {
       box->button(answer)->click();
     });
     w.DBNavigator1->Click(TDBNavigator::nbDelete);
-    EXPECT_EQ(asked, "Delete record?");
+    EXPECT_EQ(asked, mv::Ui("Удалить запись?"));
     EXPECT_EQ(w.DataSource1->rowCount(), answer == QMessageBox::Ok ? 3 : 4);
   }
 }
