@@ -325,7 +325,6 @@ void TfrmMain::BuildMenus() {
   Presentation = MakeCommand(help, "Тарвида", nullptr, nullptr, &TfrmMain::PresentationExecute);
 
   Exit.menu = menuBar()->addAction(Ui("В&ыход"));
-  Exit.menu->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
   connect(Exit.menu, &QAction::triggered, this, [this] {
     exitChosen_ = true;
     close();
@@ -635,8 +634,10 @@ bool TfrmMain::InTray() const {
   return KeepInTray->isChecked() && !isVisible();
 }
 
+// Back as it was before it went to the tray: maximised stays maximised.
 void TfrmMain::ShowFromTray() {
-  showNormal();
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
   raise();
   activateWindow();
 }
