@@ -27,7 +27,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -50,7 +49,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using mv::Ui;
@@ -718,6 +716,7 @@ void TfrmMain::CheckMailCycle() {
   try {
     OnPopServer([&desk] { desk.CheckMailExecute(); });
   } catch (const std::exception &e) {
+    StatusBar1->SetText(2, Ui("Проверка в %1 не удалась").arg(QTime::currentTime().toString("HH:mm")));
     // In the tray nobody sees a box: the notification says it, and the next
     // tick tries again.
     if (!InTray())
@@ -742,7 +741,6 @@ void TfrmMain::OnPopServer(const std::function<void()> &action) {
   try {
     action();
   } catch (const std::exception &e) {
-    StatusBar1->SetText(2, Ui("Проверка в %1 не удалась").arg(QTime::currentTime().toString("HH:mm")));
     throw EIdException(mv::ServerErrorText(e, {mailSettings_.PopHost, mailSettings_.PopPort}));
   }
 }
