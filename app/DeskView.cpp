@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "app/Panels.h"
+#include "desk/Courier.h"
 #include "htmlview/HtmlView.h"
 #include "settings/QtText.h"
 
@@ -72,10 +73,21 @@ void TDeskView::AddMessageRow(const mv::MessageRow &row) {
   w_.lvHeaders->setCurrentItem(item);
 }
 
+// A row marked for deletion is struck through and greyed besides its icon:
+// the style's icons alone hardly differ in a list.
 void TDeskView::SetRowIcon(int row, int icon) {
-  if (QTreeWidgetItem *item = w_.lvHeaders->topLevelItem(row)) {
-    item->setIcon(0, RowIcon(icon));
-    item->setData(0, kRowIconRole, icon);
+  QTreeWidgetItem *item = w_.lvHeaders->topLevelItem(row);
+  if (!item)
+    return;
+  item->setIcon(0, RowIcon(icon));
+  item->setData(0, kRowIconRole, icon);
+  const bool marked = icon == mv::kIconMarked || icon == mv::kIconMarkedAll;
+  for (int column = 0; column < item->columnCount(); ++column) {
+    QFont font = item->font(column);
+    font.setStrikeOut(marked);
+    item->setFont(column, font);
+    item->setForeground(column, marked ? QBrush(Qt::gray) : QBrush());
+    item->setToolTip(column, marked ? mv::Ui("Помечено для удаления с сервера") : QString());
   }
 }
 
@@ -148,4 +160,19 @@ void TDeskView::ShowAttachmentPanel() {
 
 void TDeskView::ProcessMessages() {
   QCoreApplication::processEvents();
+}
+
+// Messages are processed one after the other, so a file of another message
+// than the last one counted starts the next message.
+void TDeskView::FileRouted(const std::string & /*targetPath*/) {
+  ++w_.FilesFiledInCycle;
+  const void *message = w_.Desk().CurrentMessage;
+  if (message != w_.lastFiledMessage) {
+    w_.lastFiledMessage = message;
+    ++w_.MessagesFiledInCycle;
+  }
+}
+
+bool TDeskView::StopRequested() const {
+  return w_.QuitRequested();
 }

@@ -24,6 +24,8 @@ public:
   void ShowTextPart(const std::string &utf8) override;
   void ShowAttachmentPanel() override;
   void ProcessMessages() override;
+  void FileRouted(const std::string &targetPath) override;
+  bool StopRequested() const override;
 
 private:
   void ClearLabels();

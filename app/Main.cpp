@@ -7,10 +7,15 @@
 #include "app/Panels.h"
 #include "app/Presentation.h"
 #include "desk/AttachmentLookup.h"
+#include "desk/CheckNotice.h"
 #include "desk/Courier.h"
+#include "desk/ErrorTexts.h"
 #include "desk/Texts.h"
 #include "htmlview/HtmlView.h"
+#include "net/IdAntiFreeze.h"
 #include "platform/FileSystem.h"
+#include "platform/Pump.h"
+#include "records/POpenFile.h"
 #include "records/mData.h"
 #include "settings/ErrorDisplay.h"
 #include "settings/NstrPath.h"
@@ -23,11 +28,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -38,11 +44,12 @@
 #include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTime>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using mv::Ui;
@@ -113,6 +120,16 @@ TfrmMain::TfrmMain(const std::string &baseDir, QWidget *parent)
     : QMainWindow(parent), Dirs(mv::WorkingDirs::Under(baseDir)) {
   setWindowTitle(Ui("  Зорвен  ВОРНЕКС-Тарвида"));
 
+  // The pump serves the window during every network wait of its sessions
+  // (not only when idle); the process gets its hook here unless the program
+  // or a test has put one in place.
+  antiFreeze_ = std::make_unique<TIdAntiFreeze>();
+  antiFreeze_->OnlyWhenIdle = false;
+  if (!mv::HasPumpHook()) {
+    mv::SetPumpHook([] { QCoreApplication::processEvents(); });
+    ownsPumpHook_ = true;
+  }
+
   Timer1 = new QTimer(this);
   Timer1->setInterval(kCreationIntervalMs);
   connect(Timer1, &QTimer::timeout, this, &TfrmMain::Timer1Timer);
@@ -153,7 +170,8 @@ TfrmMain::TfrmMain(const std::string &baseDir, QWidget *parent)
 
   // 160 pixels, or what the start text needs in a larger system font.
   const QString noMessage = Ui("Нет выбранных сообщений");
-  StatusBar1 = new TStatusBar({qMax(160, fontMetrics().horizontalAdvance(noMessage) + 12), 200});
+  // The third panel holds the summary of the last check.
+  StatusBar1 = new TStatusBar({qMax(160, fontMetrics().horizontalAdvance(noMessage) + 12), 420, 200});
   StatusBar1->SetText(0, noMessage);
 
   auto *central = new QWidget;
@@ -184,11 +202,33 @@ TfrmMain::TfrmMain(const std::string &baseDir, QWidget *parent)
   connect(lvMessageParts, &QTreeWidget::itemDoubleClicked, this, handle(&TfrmMain::lvMessagePartsDblClick));
   connect(lvMessageParts, &QTreeWidget::itemClicked, this, handle(&TfrmMain::lvMessagePartsClick));
 
+  Tray = new QSystemTrayIcon(
+      windowIcon().isNull() ? style()->standardIcon(QStyle::SP_DriveNetIcon) : windowIcon(), this);
+  Tray->setToolTip(windowTitle().trimmed());
+  auto *trayMenu = new QMenu(this);
+  connect(trayMenu->addAction(Ui("Открыть")), &QAction::triggered, this, &TfrmMain::ShowFromTray);
+  connect(trayMenu->addAction(Ui("Проверить почту")), &QAction::triggered, this,
+          [this] { mv::RunCommand([this] { CheckNowExecute(); }); });
+  trayMenu->addSeparator();
+  connect(trayMenu->addAction(Ui("Выход")), &QAction::triggered, Exit.menu, &QAction::trigger);
+  Tray->setContextMenu(trayMenu);
+  connect(Tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+      ShowFromTray();
+  });
+  mv::RunCommand([this] {
+    const QSignalBlocker blocker(KeepInTray);
+    KeepInTray->setChecked(mv::ReadKeepInTray(Dirs.BaseDir));
+    Tray->setVisible(KeepInTray->isChecked());
+  });
+
   Timer1->start();
 }
 
 TfrmMain::~TfrmMain() {
   ShowBusy(false);
+  if (ownsPumpHook_)
+    mv::SetPumpHook({});
 }
 
 mv::Courier &TfrmMain::Desk() {
@@ -239,12 +279,19 @@ void TfrmMain::BuildMenus() {
       MakeCommand(settings, "Интервал опроса", "Интервал опроса сервера",
                   "Настройка интервала опроса сервера", &TfrmMain::IntervalExecute, QStyle::SP_BrowserReload);
   ShowDemo = MakeCommand(settings, "Тарвида", nullptr, nullptr, &TfrmMain::ShowDemoExecute);
+  settings->addSeparator();
+  KeepInTray = settings->addAction(Ui("Сворачивать в область уведомлений"));
+  KeepInTray->setCheckable(true);
+  connect(KeepInTray, &QAction::toggled, this, [this] { mv::RunCommand([this] { KeepInTrayClick(); }); });
 
   QMenu *actions = menuBar()->addMenu(Ui("&Действия"));
   actions->setToolTipsVisible(true);
   CheckMail = MakeCommand(actions, "&Соединиться с серверм", "Соединение с POP сервером и список сообщений",
                           "Соединение с POP сервером и список сообщений", &TfrmMain::CheckMailExecute,
                           QStyle::SP_DriveNetIcon);
+  CheckNow =
+      MakeCommand(actions, "Проверить почту", "Проверить почту сейчас", nullptr, &TfrmMain::CheckNowExecute);
+  CheckNow.menu->setShortcut(QKeySequence(Qt::Key_F5));
   Disconnect =
       MakeCommand(actions, "&Отсоединиться от сервера", nullptr, "Отключиться от сервера без очистки",
                   &TfrmMain::DisconnectExecute, QStyle::SP_BrowserStop);
@@ -277,11 +324,16 @@ void TfrmMain::BuildMenus() {
   Presentation = MakeCommand(help, "Тарвида", nullptr, nullptr, &TfrmMain::PresentationExecute);
 
   Exit.menu = menuBar()->addAction(Ui("В&ыход"));
-  connect(Exit.menu, &QAction::triggered, this, &QWidget::close);
+  connect(Exit.menu, &QAction::triggered, this, [this] {
+    exitChosen_ = true;
+    close();
+    exitChosen_ = false; // a close that was refused leaves the program running
+  });
 }
 
 void TfrmMain::BuildToolBar() {
-  ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+  ToolBar1 = addToolBar(Ui("Панель инструментов"));
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setMovable(false);
   ToolBar1->setFloatable(false);
   ToolBar1->setIconSize(QSize(16, 16));
@@ -363,7 +415,7 @@ QWidget *TfrmMain::BuildBody() {
   auto *caption = new QLabel(Ui("Вложения"));
   caption->setAlignment(Qt::AlignCenter);
   caption->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  lvMessageParts = ReportList({QStringLiteral("Fille Name"), QStringLiteral("Content Type")}, {220, 120});
+  lvMessageParts = ReportList({Ui("Имя файла"), Ui("Тип содержимого")}, {220, 120});
   lvMessageParts->setHeaderHidden(true); // a plain list of names
   lvMessageParts->setColumnHidden(1, true);
   lvMessageParts->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -504,6 +556,12 @@ void TfrmMain::CheckMailExecute() {
   CheckMailCycle();
 }
 
+// The cycle itself logs out of the previous session and in afresh, so a check
+// needs no disconnect first.
+void TfrmMain::CheckNowExecute() {
+  CheckMailExecute();
+}
+
 void TfrmMain::SetupExecute() {
   ShowModalPaused([this] {
     TfmSetup dialog(this, Dirs.BaseDir, mailSettings_,
@@ -544,23 +602,88 @@ void TfrmMain::HelpExecute() {
   helpWindow_->activateWindow();
 }
 
+// The splash is only a picture; "О программе" tells what a user or the
+// support needs: the version, the build, where the program's files are and
+// the licences.
 void TfrmMain::AboutExecute() {
-  const QString details =
-      Ui("Версия %1\nФайлы программы: %2")
-          .arg(QStringLiteral(MV_VERSION), QString::fromStdString(mv::ToDiskPath(Dirs.BaseDir)));
-  auto *splash = new Tfsplash(this, details);
-  splash->exec(); // destroys itself when closed
+  QMessageBox box(QMessageBox::Information, Ui("О программе"), AboutText(), QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+QString TfrmMain::AboutText() const {
+  return Ui("Зорвен  ВОРНЕКС-Тарвида\n"
+            "Почтовый курьер: разбор вложений по правилам, протокол, отправка почты.\n\n"
+            "Версия %1\nСборка от %2, Qt %3\nФайлы программы: %4\n\n"
+            "Лицензии: программа использует Qt (LGPL 3), SQLite (общественное достояние), "
+            "OpenSSL (Apache 2.0), zlib (лицензия zlib), libdeflate (MIT), zstd (BSD), "
+            "bzip2 (лицензия bzip2) и liblzma (общественное достояние).")
+      .arg(QString::fromLatin1(MV_VERSION), QString::fromLatin1(__DATE__), QString::fromLatin1(qVersion()),
+           QString::fromStdString(mv::ToDiskPath(Dirs.BaseDir)));
 }
 
 void TfrmMain::PresentationExecute() {
   mv::OpenPresentation();
 }
 
+void TfrmMain::KeepInTrayClick() {
+  Tray->setVisible(KeepInTray->isChecked());
+  mv::WriteKeepInTray(Dirs.BaseDir, KeepInTray->isChecked());
+}
+
+bool TfrmMain::InTray() const {
+  return KeepInTray->isChecked() && !isVisible();
+}
+
+// Back as it was before it went to the tray: maximised stays maximised.
+void TfrmMain::ShowFromTray() {
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
+  raise();
+  activateWindow();
+}
+
+void TfrmMain::Notify(const QString &title, const QString &text, bool failure) {
+  Notices << title + QStringLiteral(": ") + text;
+  if (Tray->isVisible())
+    Tray->showMessage(title, text, failure ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, 15000);
+}
+
+// With the tray kept, a minimised window leaves the task bar for the tray.
+void TfrmMain::changeEvent(QEvent *event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized() && KeepInTray->isChecked())
+    QTimer::singleShot(0, this, &QWidget::hide);
+}
+
 void TfrmMain::CheckBox1Click() {
   mv::WriteDeleteRouted(Dirs.BaseDir, pnlServerName->CheckBox1->isChecked());
 }
 
+// Closing in the middle of a cycle (the pump lets the command through)
+// would cut a message off half filed: the user is asked, and the window
+// closes when the message under processing is done.
 void TfrmMain::closeEvent(QCloseEvent *event) {
+  if (courier_ && courier_->Running()) {
+    event->ignore();
+    if (quitRequested_)
+      return;
+    QMessageBox box(QMessageBox::Question, mv::ProgramTitle(),
+                    Ui("Идет проверка почты. Выйти из программы, как только будет разобрано текущее "
+                       "сообщение?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(Ui("Выйти"));
+    box.button(QMessageBox::No)->setText(Ui("Продолжить работу"));
+    box.setDefaultButton(QMessageBox::No);
+    quitRequested_ = box.exec() == QMessageBox::Yes;
+    return;
+  }
+  // The close box with the tray kept: the program goes on polling there.
+  if (KeepInTray->isChecked() && !exitChosen_ && !quitRequested_) {
+    event->ignore();
+    hide();
+    return;
+  }
   mv::RunCommand([this] { DisconnectExecute(); });
   if (helpWindow_)
     helpWindow_->close();
@@ -581,10 +704,59 @@ void TfrmMain::CheckMailCycle() {
     ~SessionCommands() { w.EnableSessionCommands(w.Desk().POP3.IsConnected()); }
   } restore{*this};
   EnableSessionCommands(false);
-  desk.CheckMailExecute();
+  FilesFiledInCycle = 0;
+  MessagesFiledInCycle = 0;
+  lastFiledMessage = nullptr;
+  QElapsedTimer clock;
+  clock.start();
+  struct CloseWhenAsked {
+    TfrmMain &w;
+    ~CloseWhenAsked() {
+      if (w.quitRequested_)
+        QTimer::singleShot(0, &w, &QWidget::close);
+    }
+  } closeWhenAsked{*this};
+  try {
+    OnPopServer([&desk] { desk.CheckMailExecute(); });
+  } catch (const std::exception &e) {
+    StatusBar1->SetText(2, Ui("Проверка в %1 не удалась").arg(QTime::currentTime().toString("HH:mm")));
+    // In the tray nobody sees a box: the notification says it, and the next
+    // tick tries again.
+    if (!InTray())
+      throw;
+    Timer1->start();
+    Notify(Ui("Проверка почты не удалась"), mv::ToQt(e.what()), true);
+    return;
+  }
   lvHeaders->setFocus();
   Timer1->start();
-  ReportCycleProblems();
+  ShowCycleSummary(clock.elapsed());
+  const int archives = static_cast<int>(desk.ArchiveProblems.size());
+  const std::string notice =
+      mv::CheckNoticeText(FilesFiledInCycle, MessagesFiledInCycle, desk.FailedCount, archives);
+  if (!notice.empty())
+    Notify(Ui("Проверка почты"), mv::ToQt(notice), desk.FailedCount + archives > 0);
+  if (!InTray())
+    ReportCycleProblems();
+}
+
+void TfrmMain::OnPopServer(const std::function<void()> &action) {
+  try {
+    action();
+  } catch (const std::exception &e) {
+    throw EIdException(mv::ServerErrorText(e, {mailSettings_.PopHost, mailSettings_.PopPort}));
+  }
+}
+
+void TfrmMain::ShowCycleSummary(qint64 elapsedMs) {
+  const mv::Courier &desk = Desk();
+  const int failures = desk.FailedCount + static_cast<int>(desk.ArchiveProblems.size());
+  StatusBar1->SetText(2, Ui("Проверка в %1: писем %2, разобрано файлов %3, ошибок %4, %5 с")
+                             .arg(QTime::currentTime().toString("HH:mm"))
+                             .arg(desk.RowCount())
+                             .arg(FilesFiledInCycle)
+                             .arg(failures)
+                             .arg((elapsedMs + 500) / 1000));
 }
 
 void TfrmMain::ReportCycleProblems() {
@@ -632,8 +804,8 @@ void TfrmMain::lvMessagePartsDblClick() {
     attachment.CopyToFile(path);
     mv::RemoveExecuteBits(path);
   }
-  // What the desktop reports is not shown: it tells the user itself.
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(mv::ToDiskPath(path))));
+  if (!mv::OpenWithDesktop(path))
+    mv::ShowErrorMessage(mv::NoOpenerText(mv::AttachmentName(attachment)));
 }
 
 void TfrmMain::lvMessagePartsClick() {
@@ -691,7 +863,7 @@ void TfrmMain::Button1Click() {
 void TfrmMain::DisconnectExecute() {
   if (!courier_ || !courier_->POP3.IsConnected() || courier_->Running())
     return;
-  courier_->DisconnectExecute();
+  OnPopServer([this] { courier_->DisconnectExecute(); });
   Timer1->stop();
   ShowConnected(false);
 }
@@ -699,18 +871,18 @@ void TfrmMain::DisconnectExecute() {
 void TfrmMain::DeleteExecute() {
   const int row = lvHeaders->indexOfTopLevelItem(lvHeaders->currentItem());
   if (row >= 0 && courier_)
-    courier_->DeleteExecute(row);
+    OnPopServer([this, row] { courier_->DeleteExecute(row); });
 }
 
 void TfrmMain::DeleteAllExecute() {
   if (courier_)
-    courier_->DeleteAllExecute();
+    OnPopServer([this] { courier_->DeleteAllExecute(); });
 }
 
 void TfrmMain::PurgeExecute() {
   if (courier_ && courier_->Running())
     return;
-  Desk().QuitExecute();
+  OnPopServer([this] { Desk().QuitExecute(); });
   ShowConnected(false);
   CheckMailExecute();
 }

@@ -9,6 +9,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
+class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
@@ -29,6 +31,7 @@ class THelpWindow;
 class THtmlView;
 class TDeskView;
 class TdmMail;
+class TIdAntiFreeze;
 namespace mv {
 class Courier;
 }
@@ -85,7 +88,7 @@ public:
     QAction *tool = nullptr;
     void SetEnabled(bool enabled) const;
   };
-  Command CheckMail, Disconnect, Display, Delete, DeleteAll, Purge, SaveAttachments, Send;
+  Command CheckMail, CheckNow, Disconnect, Display, Delete, DeleteAll, Purge, SaveAttachments, Send;
   Command Setup, Routing, Interval, ShowDemo, Protocol, Deleted, Sent, Help, About, Presentation, Exit;
 
   // The courier: the POP3 session, the messages of the last cycle and their
@@ -110,12 +113,14 @@ public:
   void FormActivate(); // once, when the window first becomes active after the splash
   void Timer1Timer();
   void CheckMailExecute();
+  void CheckNowExecute(); // "Проверить почту" (F5): a check now, session open or not
   void SetupExecute();
   void RoutingExecute();
   void IntervalExecute();
   void ShowDemoExecute();
   void HelpExecute();
   void AboutExecute();
+  QString AboutText() const; // version, build, the program directory, licences
   void PresentationExecute();
   void CheckBox1Click();
 
@@ -143,6 +148,7 @@ signals:
 protected:
   void showEvent(QShowEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
+  void changeEvent(QEvent *event) override;
 
 private:
   void BuildMenus();
@@ -156,6 +162,39 @@ private:
   // The commands that talk to the POP3 session; none may run during a cycle.
   void EnableSessionCommands(bool enabled);
   void ReportCycleProblems();
+  void ShowCycleSummary(qint64 elapsedMs);
+  // Runs a command on the POP3 session; its failure reaches the error box in
+  // the words a clerk reads (mv::ServerErrorText).
+  void OnPopServer(const std::function<void()> &action);
+
+public:
+  // Counted by the view while a cycle files attachments.
+  int FilesFiledInCycle = 0;
+  int MessagesFiledInCycle = 0;
+  const void *lastFiledMessage = nullptr;
+
+  // The tray: with "Сворачивать в область уведомлений" on, closing or
+  // minimising the window hides it there, and every check that filed or
+  // failed something says so in a desktop notification.
+  QSystemTrayIcon *Tray = nullptr;
+  QAction *KeepInTray = nullptr; // the setting, a check item of "Настройка"
+  QStringList Notices;           // every notification shown, "title: text"
+  bool InTray() const;           // the window is hidden in the tray
+  void Notify(const QString &title, const QString &text, bool failure);
+  void KeepInTrayClick();
+  void ShowFromTray();
+  // "Выход" during a cycle, confirmed: the cycle stops after the message
+  // under processing and the window closes then.
+  bool QuitRequested() const { return quitRequested_; }
+
+private:
+  // The network message pump: every network wait of the window's sessions
+  // hands control to the event loop through it, so the window repaints and
+  // takes commands during a long download.
+  std::unique_ptr<TIdAntiFreeze> antiFreeze_;
+  bool ownsPumpHook_ = false;
+  bool quitRequested_ = false;
+  bool exitChosen_ = false; // "Выход", not the close box: the program ends
 
   MailSettings mailSettings_;
   std::unique_ptr<TdmMail> ownData_; // a protocol table of its own when the program has none

@@ -3,7 +3,6 @@
 #include "app/Resources.h"
 #include "settings/QtText.h"
 
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QLabel>
@@ -26,8 +25,7 @@ QPixmap SplashPicture() {
 }
 } // namespace
 
-Tfsplash::Tfsplash(QWidget *parent, const QString &details)
-    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
+Tfsplash::Tfsplash(QWidget *parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
   mv::EnsureAppResources();
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(kWidth, kHeight);
@@ -49,22 +47,6 @@ Tfsplash::Tfsplash(QWidget *parent, const QString &details)
   Label2->setStyleSheet(QStringLiteral("color: #dde6f0; background: transparent"));
   Label2->setGeometry(0, 236, kWidth, 24);
   Label2->setAlignment(Qt::AlignCenter);
-
-  if (!details.isEmpty()) {
-    Label3 = new QLabel(this);
-    QFont small = Label3->font();
-    small.setPointSize(8);
-    Label3->setFont(small);
-    Label3->setStyleSheet(QStringLiteral("color: #b8c6d8; background: transparent"));
-    Label3->setGeometry(8, 262, kWidth - 16, 36);
-    Label3->setAlignment(Qt::AlignCenter);
-    // A deep home directory may not fit: the middle of a line gives way.
-    QStringList lines = details.split(QLatin1Char('\n'));
-    for (QString &line : lines)
-      line = QFontMetrics(small).elidedText(line, Qt::ElideMiddle, Label3->width());
-    Label3->setText(lines.join(QLatin1Char('\n')));
-    Label3->setToolTip(details);
-  }
 
   Timer2 = new QTimer(this);
   Timer2->setSingleShot(true);

@@ -11,6 +11,7 @@
 #include "platform/Pump.h"
 #include "settings/ErrorDisplay.h"
 #include "settings/PFrmPath.h"
+#include "settings/Translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -85,7 +86,9 @@ int RunProgram(int argc, char **argv) {
     ShowErrorMessage(DirectoryInUseText(baseDir));
     return 4;
   }
-  // Network waits and archive extraction keep the windows alive through this.
+  LoadQtTranslations();
+  // Network waits (through the main window's pump) and archive extraction
+  // keep the windows alive through this.
   SetPumpHook([] { QCoreApplication::processEvents(); });
 
   ProgramWindows program = CreateProgramWindows(baseDir);

@@ -7,6 +7,7 @@
 #include "config/RoutingRules.h"
 #include "config/WorkingDirs.h"
 #include "desk/Courier.h"
+#include "desk/ErrorTexts.h"
 #include "desk/Texts.h"
 #include "platform/BaseDirectoryLock.h"
 #include "platform/CodePage.h"
@@ -62,12 +63,17 @@ void PrintProblems(const mv::Courier &courier) {
       std::cerr << "message " << p.Number << " \"" << OneLine(p.Subject) << "\": " << OneLine(p.Text) << "\n";
 }
 
+// A failure of the POP3 session as the window's error box words it.
+std::string ServerError(const std::exception &e, const mv::Courier &courier) {
+  return mv::ErrorDisplayText(mv::ServerErrorText(e, {courier.Settings.PopHost, courier.Settings.PopPort}));
+}
+
 // One cycle; false when the cycle itself failed (its error is printed).
 bool RunCycle(mv::Courier &courier) {
   try {
     courier.CheckMailExecute();
   } catch (const std::exception &e) {
-    std::cerr << OneLine(mv::ErrorDisplayText(e.what())) << "\n";
+    std::cerr << OneLine(ServerError(e, courier)) << "\n";
     return false;
   }
   PrintProblems(courier);
@@ -88,7 +94,7 @@ bool EndSession(mv::Courier &courier) {
                                  "могут остаться на сервере до следующей проверки"))
               << "\n";
   } catch (const std::exception &e) {
-    std::cerr << OneLine(mv::ErrorDisplayText(e.what())) << "\n";
+    std::cerr << OneLine(ServerError(e, courier)) << "\n";
   }
   return false;
 }

@@ -1,5 +1,6 @@
 #include "compose/Composer.h"
 
+#include "compose/OutgoingNames.h"
 #include "net/IdSMTP.h"
 #include "platform/FileSystem.h"
 
@@ -63,7 +64,13 @@ void FillMessage(TIdMessage &message, const EditorFields &fields, const MailSett
   message.CharSet = kComposedCharSet;
   bool attachments = false;
   for (int i = 0; i < message.Parts.Count(); ++i)
-    attachments = attachments || dynamic_cast<const TIdAttachment *>(&message.Parts[i]);
+    if (auto *attachment = dynamic_cast<TIdAttachment *>(&message.Parts[i])) {
+      NameAttachmentForSending(*attachment);
+      attachments = true;
+    }
+  // Each send is a new message to its recipients, also when the editor sends
+  // the same object again.
+  message.ExtraHeaders.SetValue("Message-ID", NewMessageId(message.From.Address));
   message.ContentTransferEncoding = !attachments && HasHighBytes(message.Body) ? "8bit" : "";
 }
 

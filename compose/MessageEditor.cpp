@@ -1,6 +1,7 @@
 #include "compose/MessageEditor.h"
 
 #include "compose/Composer.h"
+#include "desk/ErrorTexts.h"
 #include "settings/ErrorDisplay.h"
 #include "settings/QtText.h"
 
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -38,11 +40,11 @@ TfrmMessageEditor::TfrmMessageEditor(QWidget *parent, const MailSettings &settin
   IdMsgSend.DeleteTempFiles = false;
   IdMsgSend.Priority = mpNormal;
 
-  edtTo = new QLineEdit(QString::fromLatin1(kDefaultRecipient));
+  edtTo = new QLineEdit;
   edtSubject = new QLineEdit;
   edtCC = new QLineEdit;
   cboPriority = new QComboBox;
-  cboPriority->addItems({"Highest", "High", "Normal", "Low", "Lowest"});
+  cboPriority->addItems({Ui("Наивысший"), Ui("Высокий"), Ui("Обычный"), Ui("Низкий"), Ui("Наинизший")});
   cboPriority->setCurrentIndex(IdMsgSend.Priority);
   chkReturnReciept = new QCheckBox(Ui("&Уведомление"));
 
@@ -67,7 +69,7 @@ TfrmMessageEditor::TfrmMessageEditor(QWidget *parent, const MailSettings &settin
   lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvFiles->setFixedWidth(240);
   btnAttachment = new QPushButton(Ui("Присоединить"));
-  btnAttachment->setToolTip(QStringLiteral("Send a file as an attachment"));
+  btnAttachment->setToolTip(Ui("Присоединить файл к сообщению"));
   Button1 = new QPushButton(Ui("Удалить"));
   auto *attachmentButtons = new QHBoxLayout;
   attachmentButtons->addWidget(btnAttachment);
@@ -88,9 +90,9 @@ TfrmMessageEditor::TfrmMessageEditor(QWidget *parent, const MailSettings &settin
   Memo1->setMinimumHeight(260);
 
   bbtnCancel = new QPushButton(Ui("Отмена"));
-  bbtnCancel->setToolTip(QStringLiteral("Close window"));
+  bbtnCancel->setToolTip(Ui("Закрыть окно"));
   bbtnOk = new QPushButton(Ui("&Отправить"));
-  bbtnOk->setToolTip(QStringLiteral("Send message now"));
+  bbtnOk->setToolTip(Ui("Отправить сообщение сейчас"));
   bbtnOk->setDefault(true);
   auto *buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -121,14 +123,40 @@ std::string TfrmMessageEditor::Send() {
     fields.Paragraphs.push_back(mv::FromQt(paragraph));
   mv::FillMessage(IdMsgSend, fields, settings_);
   mv::ConfigureSmtp(SMTP, settings_);
-  return mv::SendAndKeepCopy(SMTP, IdMsgSend, sendDir_);
+  try {
+    return mv::SendAndKeepCopy(SMTP, IdMsgSend, sendDir_);
+  } catch (const std::exception &e) {
+    throw EIdException(mv::ServerErrorText(e, {settings_.SmtpHost, settings_.SmtpPort}));
+  }
 }
 
-// The window closes with OK whether or not the send went through; the fields
-// stay, so reopening and pressing the button again retries.
+// The window closes with OK whether or not the send went through. After a
+// failure the fields stay, so reopening and pressing the button again
+// retries; after a send the user is told, and the next message starts from
+// an empty form.
 void TfrmMessageEditor::bbtnOkClick() {
-  mv::RunCommand([this] { Send(); });
+  bool sent = false;
+  mv::RunCommand([this, &sent] {
+    Send();
+    sent = true;
+  });
   accept();
+  if (!sent)
+    return;
+  ClearForm();
+  QMessageBox::information(parentWidget(), mv::ProgramTitle(), Ui("Сообщение отправлено"));
+}
+
+void TfrmMessageEditor::ClearForm() {
+  for (QLineEdit *field : {edtTo, edtSubject, edtCC})
+    field->clear();
+  Memo1->clear();
+  cboPriority->setCurrentIndex(mpNormal);
+  chkReturnReciept->setChecked(false);
+  for (int i = IdMsgSend.Parts.Count() - 1; i >= 0; --i)
+    IdMsgSend.Parts.Delete(i);
+  RebuildList();
+  edtTo->setFocus();
 }
 
 void TfrmMessageEditor::btnAttachmentClick() {

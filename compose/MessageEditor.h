@@ -22,9 +22,6 @@ public:
   // settings: the main window's record, read afresh at every send.
   TfrmMessageEditor(QWidget *parent, const MailSettings &settings, std::string sendDir);
 
-  // The recipient a fresh editor proposes.
-  static constexpr const char *kDefaultRecipient = "office@example.org";
-
   TIdMessage IdMsgSend;
   TIdSMTP SMTP;
 
@@ -42,8 +39,11 @@ public:
 
   // Sends; returns the path of the stored copy. Errors propagate.
   std::string Send();
-  // "&Отправить": sends, shows a failure in the error box, closes with OK.
+  // "&Отправить": sends, shows a failure in the error box or says the
+  // message went, closes with OK.
   void bbtnOkClick();
+  // Empties the fields, the text and the attachments; priority normal.
+  void ClearForm();
   void btnAttachmentClick(); // asks for a file
   void AddAttachmentFile(const std::string &path1251);
   void Button1Click();

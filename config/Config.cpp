@@ -148,6 +148,13 @@ void WriteDeleteRouted(const std::string &baseDir, bool value) {
   MailIni(baseDir).WriteBool("Check", "Ch_Del", value);
 }
 
+bool ReadKeepInTray(const std::string &baseDir) {
+  return MailIni(baseDir).ReadBool("Desk", "Tray", false);
+}
+void WriteKeepInTray(const std::string &baseDir, bool value) {
+  MailIni(baseDir).WriteBool("Desk", "Tray", value);
+}
+
 bool ReadHidePresentation(const std::string &baseDir) {
   return MailIni(baseDir).ReadBool("Demo", "Show_dm", false);
 }

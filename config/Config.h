@@ -102,6 +102,10 @@ void RefuseLineBreaks(const SetupTexts &texts);
 // [Check] Ch_Del: delete routed messages from the server.
 bool ReadDeleteRouted(const std::string &baseDir);
 void WriteDeleteRouted(const std::string &baseDir, bool value);
+// [Desk] Tray: the program stays in the system tray while its window is
+// closed or minimised (default false: closing the window ends it).
+bool ReadKeepInTray(const std::string &baseDir);
+void WriteKeepInTray(const std::string &baseDir, bool value);
 
 // [Demo] Show_dm: do not open the presentation at start.
 bool ReadHidePresentation(const std::string &baseDir);

@@ -160,7 +160,8 @@ void Courier::LogIn() {
   POP3.ReadTimeout = Settings.PopReadTimeout * 1000;
   POP3.ConnectTimeout = Settings.PopConnectTimeout * 1000;
   spool_.MaxBytes = std::int64_t{Settings.MaxMessageMB} << 20;
-  Routing.Mailbox = "pop3://" + Settings.PopUser + "@" + Settings.PopHost + ":" + std::to_string(Settings.PopPort);
+  Routing.Mailbox =
+      "pop3://" + Settings.PopUser + "@" + Settings.PopHost + ":" + std::to_string(Settings.PopPort);
   NetworkStep net(inNetwork_);
   POP3.Connect();
   observer_.ShowConnected(true);
@@ -338,6 +339,8 @@ void Courier::RemoveRoutedMessage(TIdMessage &message, int number) {
     NetworkStep net(inNetwork_);
     POP3.DeleteMessage(number);
   }
+  // The row shows the mark like one made by hand.
+  observer_.SetRowIcon(number - 1, kIconMarked);
   observer_.ClearMessageView();
 }
 

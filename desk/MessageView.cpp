@@ -2,8 +2,10 @@
 
 #include "desk/AttachmentLookup.h"
 #include "mime/BodyText.h"
+#include "mime/HtmlText.h"
 #include "mime/IdDateTime.h"
 #include "mime/Koi8.h"
+#include "mime/ReadableText.h"
 #include "platform/CodePage.h"
 #include "records/ProtocolTable.h"
 
@@ -14,8 +16,10 @@ namespace mv {
 namespace {
 
 // The body rule: the content type shown in the header panel decides whether
-// the lines are KOI8-R text to convert and whether they are HTML.
-void ApplyBodyRule(MessageViewContents &view, std::vector<std::string> lines) {
+// the lines are KOI8-R text to convert and whether they are HTML. A body
+// still in its transfer encoding is shown decoded.
+void ApplyBodyRule(MessageViewContents &view, const TIdLines &body, const std::string &transferEncoding) {
+  std::vector<std::string> lines = TransferDecodedLines(body, transferEncoding);
   const std::string type = UpperAscii(view.CTyp);
   view.Html = type.find("TEXT/HTML") != std::string::npos;
   view.BodyUtf8 = BodyTextAsUtf8(lines, view.CTyp);
@@ -23,6 +27,20 @@ void ApplyBodyRule(MessageViewContents &view, std::vector<std::string> lines) {
     for (std::string &line : lines)
       line = Koi8ToWin(line);
   view.BodyLines = std::move(lines);
+}
+
+// A quoted display name as a person reads it: without the quotes and the
+// backslashes that escape quotes inside it.
+std::string Unquoted(const std::string &name) {
+  if (name.size() < 2 || name.front() != '"' || name.back() != '"')
+    return name;
+  std::string text;
+  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+    if (name[i] == '\\' && i + 2 < name.size())
+      ++i;
+    text += name[i];
+  }
+  return text;
 }
 
 std::string MonthAbbreviation(int month) {
@@ -36,6 +54,20 @@ std::string MonthAbbreviation(int month) {
 }
 
 } // namespace
+
+std::string PersonText(const TIdEMailAddressItem &item) {
+  const std::string name = Unquoted(item.Name);
+  if (name.empty())
+    return item.Address;
+  return item.Address.empty() ? name : name + " <" + item.Address + ">";
+}
+
+std::string PeopleText(const TIdEMailAddressList &list) {
+  std::string text;
+  for (int i = 0; i < list.Count(); ++i)
+    text += (i ? ", " : "") + PersonText(list.Items(i));
+  return text;
+}
 
 std::string ViewDateText(TDateTime date) {
   const DateTimeFields f = DecodeDateTime(date);
@@ -52,17 +84,21 @@ std::string RowDateText(TDateTime date) {
 MessageRow RowOf(const TIdMessage &message, int size) {
   MessageRow row;
   row.Caption = DecodeKoi8Word(message.Subject);
-  row.From = DecodeKoi8Word(message.From.Text());
+  row.From = DecodeKoi8Word(PersonText(message.From));
   row.Date = RowDateText(message.Date);
   row.Size = std::to_string(size);
   return row;
 }
 
+std::string PlainViewText(const MessageViewContents &contents) {
+  return contents.Html ? HtmlToText(contents.BodyUtf8) : contents.BodyUtf8;
+}
+
 MessageViewContents ViewOf(const TIdMessage &message, bool retrieval) {
   MessageViewContents view;
-  view.From = DecodeKoi8Word(message.From.Text());
-  view.Recipients = DecodeKoi8Word(message.Recipients.AddressesText());
-  view.Cc = message.CCList.AddressesText();
+  view.From = DecodeKoi8Word(PersonText(message.From));
+  view.Recipients = DecodeKoi8Word(PeopleText(message.Recipients));
+  view.Cc = PeopleText(message.CCList);
   view.Subject = DecodeKoi8Word(message.Subject);
   view.Date = ViewDateText(message.Date);
   view.Receipt = message.ReceiptRecipient.Text();
@@ -72,7 +108,7 @@ MessageViewContents ViewOf(const TIdMessage &message, bool retrieval) {
   view.CTyp = message.ContentType;
   view.C_encode = message.ContentTransferEncoding;
   view.PaperClip = message.Parts.Count() > 0;
-  ApplyBodyRule(view, {message.Body.begin(), message.Body.end()});
+  ApplyBodyRule(view, message.Body, message.ContentTransferEncoding);
   // With several text parts the last one decides what is shown.
   for (int i = 0; i < message.Parts.Count(); ++i) {
     const TIdMessagePart &part = message.Parts[i];
@@ -81,7 +117,7 @@ MessageViewContents ViewOf(const TIdMessage &message, bool retrieval) {
     } else if (const auto *text = dynamic_cast<const TIdText *>(&part)) {
       view.CTyp = text->ContentType();
       view.C_encode = text->ContentTransfer();
-      ApplyBodyRule(view, {text->Body.begin(), text->Body.end()});
+      ApplyBodyRule(view, text->Body, {}); // the reader decoded it
     }
   }
   return view;

@@ -14,9 +14,10 @@ struct ButtonLook {
   const char *hint;
 };
 const ButtonLook kLooks[TDBNavigator::kButtonCount] = {
-    {"|◀", "First record"}, {"◀", "Prior record"},  {"▶", "Next record"}, {"▶|", "Last record"},
-    {"+", "Insert record"}, {"−", "Delete record"}, {"▲", "Edit record"}, {"✔", "Post edit"},
-    {"✖", "Cancel edit"},   {"↻", "Refresh data"}};
+    {"|◀", "Первая запись"},    {"◀", "Предыдущая запись"},   {"▶", "Следующая запись"},
+    {"▶|", "Последняя запись"}, {"+", "Добавить запись"},     {"−", "Удалить запись"},
+    {"▲", "Изменить запись"},   {"✔", "Сохранить изменения"}, {"✖", "Отменить изменения"},
+    {"↻", "Обновить данные"}};
 } // namespace
 
 TDBNavigator::TDBNavigator(ProtocolTable &table, QWidget *parent) : QWidget(parent), table_(table) {
@@ -60,7 +61,7 @@ void TDBNavigator::Click(Button button) {
       emit EditStarted();
       break;
     case nbDelete:
-      if (QMessageBox::question(this, mv::ProgramTitle(), QStringLiteral("Delete record?"),
+      if (QMessageBox::question(this, mv::ProgramTitle(), mv::Ui("Удалить запись?"),
                                 QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok)
         table_.Delete();
       break;

@@ -1,5 +1,6 @@
 #include "records/POpenFile.h"
 
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 
 #include <QDesktopServices>
@@ -23,5 +24,9 @@ bool OpenWithDesktop(const std::string &path1251) {
   if (const FileOpener &opener = CurrentOpener())
     return opener(path1251);
   return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(ToDiskPath(path1251))));
+}
+std::string NoOpenerText(const std::string &name1251) {
+  return Utf8ToWin1251("Не найдена программа, которая открывает файл \u00ab") + name1251 +
+         Utf8ToWin1251("\u00bb. Сохраните вложение и откройте его нужной программой.");
 }
 } // namespace mv

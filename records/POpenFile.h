@@ -11,4 +11,6 @@ using FileOpener = std::function<bool(const std::string &path1251)>;
 // previous opener. An empty one restores the desktop's.
 FileOpener SetFileOpener(FileOpener opener);
 bool OpenWithDesktop(const std::string &path1251);
+// What the user is told when no application opens an attachment (Windows-1251).
+std::string NoOpenerText(const std::string &name1251);
 } // namespace mv

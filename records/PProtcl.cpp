@@ -1,6 +1,7 @@
 #include "records/PProtcl.h"
 
 #include "platform/FileSystem.h"
+#include "records/PDateField.h"
 #include "records/PNavigator.h"
 #include "records/POpenFile.h"
 #include "records/PProtocolDocument.h"
@@ -9,7 +10,6 @@
 #include "settings/ErrorDisplay.h"
 #include "settings/QtText.h"
 
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,20 +26,7 @@ using mv::Ui;
 namespace {
 // Day numbers count from 30 December 1899.
 const QDate kDayZero(1899, 12, 30);
-// The earliest date a picker holds stands for "empty" and shows no text.
-const QDate kEmptyPickerDate(1900, 1, 1);
-
 const int kColumnWidths[] = {-1, -1, 100, 160, 85, 190, 500};
-
-QDateEdit *DatePicker() {
-  auto *picker = new QDateEdit;
-  picker->setCalendarPopup(true);
-  picker->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-  picker->setMinimumDate(kEmptyPickerDate);
-  picker->setSpecialValueText(QStringLiteral(" "));
-  picker->setDate(kEmptyPickerDate);
-  return picker;
-}
 
 // "Protocol.odt", else the first free "C<n>_Protocol.odt": a document still
 // open in the word processor is never overwritten.
@@ -52,12 +39,13 @@ std::string FreeDocumentPath(const std::string &dir) {
 }
 } // namespace
 
-int TfProtcl::PickerDay(const QDateEdit &picker) {
-  return picker.date() <= kEmptyPickerDate ? kNoDate : static_cast<int>(kDayZero.daysTo(picker.date()));
+int TfProtcl::PickerDay(const TDateField &picker) {
+  const QDate date = picker.Date();
+  return date.isNull() ? kNoDate : static_cast<int>(kDayZero.daysTo(date));
 }
 
-void TfProtcl::SetPickerDay(QDateEdit &picker, int day) {
-  picker.setDate(day <= 0 ? kEmptyPickerDate : kDayZero.addDays(day));
+void TfProtcl::SetPickerDay(TDateField &picker, int day) {
+  picker.SetDate(day <= 0 ? QDate() : kDayZero.addDays(day));
 }
 
 TfProtcl::TfProtcl(QWidget *parent, ProtocolTable &table, std::string documentDir)
@@ -68,8 +56,8 @@ TfProtcl::TfProtcl(QWidget *parent, ProtocolTable &table, std::string documentDi
 
   auto *filter = new QGroupBox(Ui(" Фильтр "));
   Edit1 = new QLineEdit;
-  dxDateEdit1 = DatePicker();
-  dxDateEdit2 = DatePicker();
+  dxDateEdit1 = new TDateField;
+  dxDateEdit2 = new TDateField;
   btnRefresh = new QPushButton(Ui("Обновить"));
   auto *filterLayout = new QHBoxLayout(filter);
   filterLayout->addWidget(new QLabel(Ui("Название файла:  ")));

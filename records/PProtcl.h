@@ -9,13 +9,13 @@
 #include <QDialog>
 #include <string>
 
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
 class TDBNavigator;
+class TDateField;
 class TProtocolModel;
 
 class TfProtcl : public QDialog {
@@ -28,8 +28,8 @@ public:
   static constexpr int kNoDate = -700000;
 
   QLineEdit *Edit1;
-  QDateEdit *dxDateEdit1;
-  QDateEdit *dxDateEdit2;
+  TDateField *dxDateEdit1;
+  TDateField *dxDateEdit2;
   QPushButton *btnRefresh;    // "Обновить"
   QRadioButton *RadioButton1; // " Дата и время"
   QRadioButton *RadioButton2; // " От кого"
@@ -39,9 +39,10 @@ public:
   QPushButton *btnPrint;
   QPushButton *btnClose;
 
-  // The picker's day number, kNoDate when it is empty.
-  static int PickerDay(const QDateEdit &picker);
-  static void SetPickerDay(QDateEdit &picker, int day); // kNoDate empties it
+  // The field's day number, kNoDate when it is empty; raises when what is
+  // typed is no date.
+  static int PickerDay(const TDateField &picker);
+  static void SetPickerDay(TDateField &picker, int day); // kNoDate empties it
 
   void FormActivate();
   void RefreshClick();

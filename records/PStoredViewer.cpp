@@ -6,6 +6,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -28,14 +29,6 @@ QTreeWidget *ReportList(int columns) {
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->setUniformRowHeights(true);
   return list;
-}
-
-QString Lines(const std::vector<std::string> &lines) {
-  QStringList out;
-  out.reserve(static_cast<int>(lines.size()));
-  for (const std::string &line : lines)
-    out << mv::ToQt(line);
-  return out.join(QLatin1Char('\n'));
 }
 } // namespace
 
@@ -141,7 +134,7 @@ void TStoredViewer::ShowSelected() {
     return;
   ClearPanes();
   const mv::StoredContent content = mv::ReadStoredMessage(mv::FromQt(item->data(0, kPathRole).toString()));
-  Memo1->setPlainText(Lines(content.Text));
+  Memo1->setPlainText(QString::fromStdString(content.Text));
   const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
   for (const mv::StoredAttachment &a : content.Attachments) {
     auto *entry = new QTreeWidgetItem(lvAttachments, {mv::ToQt(a.Name)});
@@ -150,10 +143,19 @@ void TStoredViewer::ShowSelected() {
   }
 }
 
-// No confirmation: the copy is only a copy. A file that cannot be removed
-// stays on disk and is listed again at the next opening.
+// The kept copy may be the only one left of a message removed from the
+// server, so the user confirms first. A file that cannot be removed stays on
+// disk and is listed again at the next opening.
 void TStoredViewer::DeleteClick() {
   if (QTreeWidgetItem *item = lvMessages->currentItem(); item && item->isSelected()) {
+    QMessageBox box(QMessageBox::Question, Ui("Подтверждение"),
+                    Ui("Удалить сохраненную копию сообщения \"%1\"?").arg(item->text(0)),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(Ui("Удалить"));
+    box.button(QMessageBox::No)->setText(Ui("Отмена"));
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes)
+      return;
     mv::DeleteStoredMessage(mv::FromQt(item->data(0, kPathRole).toString()));
     delete item;
   }
@@ -170,6 +172,7 @@ std::string TStoredViewer::OpenAttachment() {
     return {};
   const std::string path = mv::WriteOutStoredAttachment(mv::FromQt(row->data(0, kPathRole).toString()),
                                                         mv::FromQt(entry->text(0)), attachDir_);
-  mv::OpenWithDesktop(path); // the outcome is not checked
+  if (!mv::OpenWithDesktop(path))
+    mv::ShowErrorMessage(mv::NoOpenerText(mv::FromQt(entry->text(0))));
   return path;
 }

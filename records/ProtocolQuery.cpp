@@ -5,13 +5,12 @@ void ApplyProtocolFilter(ProtocolTable &table, const std::string &name, int from
   table.SetFiltered(false);
   table.SetNameFilter(name);
   table.SetFiltered(true);
-  if (fromDay > 0 && toDay > 0) {
+  // The days limit the rows as a filter, not as a range of the index, so a
+  // sort chosen afterwards keeps the days the window's fields show.
+  if (fromDay > 0 && toDay > 0)
     table.SetIndexFieldNames("FDate");
-    table.SetRange({ProtocolTable::KeyValue(std::int64_t{fromDay})},
-                   {ProtocolTable::KeyValue(std::int64_t{toDay})});
-  } else {
-    table.CancelRange();
-  }
+  table.CancelRange();
+  table.SetDayFilter(fromDay, toDay);
 }
 
 void SelectProtocolOrder(ProtocolTable &table, ProtocolOrder order) {

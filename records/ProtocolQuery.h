@@ -15,16 +15,15 @@ inline constexpr const char *kProtocolTitle =
     "\xC2\xCB\xCE\xC6\xC5\xCD\xC8\xC9";
 inline constexpr std::size_t kProtocolSeparatorLength = 47;
 
-// "Обновить": the name filter (empty: every name; a trailing '*' after at
-// least one character matches the names beginning with the text before it)
-// is switched on; with both days above 0 the rows are limited to those days
-// (both included) in date order, otherwise any range is lifted. A day of 0 or
-// less stands for an empty date picker.
+// "Обновить": the name filter (ProtocolTable::SetNameFilter) is switched on;
+// with both days above 0 the rows are limited to those days (both included)
+// and shown in date order, otherwise every day shows. A day of 0 or less
+// stands for an empty date picker.
 void ApplyProtocolFilter(ProtocolTable &table, const std::string &name, int fromDay, int toDay);
 
 enum class ProtocolOrder { DateTime, Sender };
 // The sort buttons: date, time and name, or sender (letter case ignored),
-// date and time. Drops a date range; the name filter stays.
+// date and time. The name filter and the days stay.
 void SelectProtocolOrder(ProtocolTable &table, ProtocolOrder order);
 
 // The paragraphs of the printed protocol: an empty one, the title, an empty

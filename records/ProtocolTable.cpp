@@ -139,6 +139,16 @@ int CompareNoCase(void *, int length1, const void *text1, int length2, const voi
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
+// mv_name_matches(mask, name): the name filter's wildcard form, "*" and "?"
+// over the whole name, letter case ignored (Cyrillic too).
+void NameMatches(sqlite3_context *context, int, sqlite3_value **args) {
+  const auto text = [&](int i) {
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_value_text(args[i]));
+    return bytes ? mv::UpperCase1251(mv::Utf8ToWin1251(bytes)) : std::string();
+  };
+  sqlite3_result_int(context, ::MatchMask(text(1), text(0)) ? 1 : 0);
+}
+
 // One prepared statement, finalized on every path.
 class Statement {
 public:
@@ -233,6 +243,8 @@ sqlite3 *OpenDatabase(const std::string &path1251, int flags) {
   sqlite3_create_collation_v2(db, kNoCase, SQLITE_UTF8, nullptr, CompareNoCase, nullptr);
   sqlite3_create_function_v2(db, "mv_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FoldFunction,
                              nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "mv_name_matches", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                             NameMatches, nullptr, nullptr, nullptr);
   // Every filed file posts a row: with a write-ahead log synced only at its
   // checkpoints (see UseWriteAheadLog), a row costs no disk flushes of its
   // own. A crash of the program loses nothing; a power failure may lose the
@@ -461,6 +473,15 @@ void ProtocolTable::SetNameFilter(const std::string &name) {
     Requery(std::nullopt);
 }
 
+void ProtocolTable::SetDayFilter(int fromDay, int toDay) {
+  if (fromDay > 0 && toDay > 0)
+    days_.emplace(fromDay, toDay);
+  else
+    days_.reset();
+  if (Active())
+    Requery(std::nullopt);
+}
+
 void ProtocolTable::SetFiltered(bool on) {
   filtered_ = on;
   if (Active())
@@ -486,14 +507,25 @@ std::string ProtocolTable::VisibleSql(const std::string &columns, std::vector<Ke
   const IndexDef &index = kIndexes[index_];
   std::string sql = "SELECT " + columns + " FROM Protocol WHERE 1";
   if (filtered_ && !nameFilter_.empty()) {
-    if (nameFilter_.size() >= 2 && nameFilter_.back() == '*') {
-      const std::string prefix = nameFilter_.substr(0, nameFilter_.size() - 1);
+    const std::string &f = nameFilter_;
+    const bool wildcards = f.find_first_of("*?") != std::string::npos;
+    if (f.size() >= 2 && f.back() == '*' && f.find_first_of("*?") == f.size() - 1) {
+      const std::string prefix = f.substr(0, f.size() - 1);
       sql += " AND substr(FName, 1, length(?)) = ?";
       values.insert(values.end(), {prefix, prefix});
+    } else if (wildcards || f.find('.') == std::string::npos) {
+      // Any other mask, or a word (no dot: not a whole file name) that the
+      // name contains.
+      sql += " AND mv_name_matches(?, FName)";
+      values.push_back(wildcards ? f : "*" + f + "*");
     } else {
       sql += " AND FName = ?";
-      values.push_back(nameFilter_);
+      values.push_back(f);
     }
+  }
+  if (days_) {
+    sql += " AND FDate BETWEEN ? AND ?";
+    values.insert(values.end(), {std::int64_t{days_->first}, std::int64_t{days_->second}});
   }
   if (range_) {
     const auto &[start, end] = *range_;

@@ -89,14 +89,20 @@ public:
   // case ignored), e.g. "FDate" selects the primary order.
   void SetIndexFieldNames(const std::string &fieldNames);
 
-  // The name filter: a name of two or more characters ending in '*' passes
-  // every FName that begins with the text before it; any other name passes
-  // only FName equal to it; letter case counts; empty: no name condition.
+  // The name filter: a name of two or more characters ending in its only
+  // '*' passes every FName that begins with the text before it (letter case
+  // counts); any other text with '*' or '?' is a mask over the whole name,
+  // and a text without a dot a word the name contains (both with letter case
+  // ignored); a name with a dot passes only FName equal to it; empty: no
+  // name condition.
   // The name is compared as a value, so quotes or any other characters in it
   // need no escaping. The filter applies while Filtered is on.
   void SetNameFilter(const std::string &name);
   const std::string &NameFilter() const { return nameFilter_; }
   void SetFiltered(bool on);
+  // Rows of the days fromDay..toDay (both included) only, in whatever order
+  // the index gives; kept when the index changes. A day of 0 or less lifts it.
+  void SetDayFilter(int fromDay, int toDay);
   bool Filtered() const { return filtered_; }
 
   // Limits the visible rows to keys from start to end (both included) on the
@@ -188,6 +194,7 @@ private:
   std::string indexName_;
   int index_ = 0; // position in the table of indexes
   std::string nameFilter_;
+  std::optional<std::pair<int, int>> days_;
   bool filtered_ = false;
   std::optional<std::pair<std::vector<KeyValue>, std::vector<KeyValue>>> range_;
   std::vector<std::int64_t> rows_; // visible row numbers in order

@@ -1,6 +1,7 @@
 #include "records/StoredMessages.h"
 
 #include "desk/AttachmentLookup.h"
+#include "desk/MessageView.h"
 #include "mime/IdMessage.h"
 #include "mime/Koi8.h"
 #include "platform/FileSystem.h"
@@ -34,8 +35,8 @@ StoredListing ListStoredMessages(const std::string &dir, StoredKind kind) {
       listing.Errors.push_back(e.what());
       continue;
     }
-    const std::string second = kind == StoredKind::Deleted ? DecodeKoi8Word(message.From.Text())
-                                                           : message.Recipients.AddressesText();
+    const std::string second = kind == StoredKind::Deleted ? DecodeKoi8Word(PersonText(message.From))
+                                                           : PeopleText(message.Recipients);
     listing.Rows.push_back({message.Subject, second, DateText(message.Date), path});
   }
   return listing;
@@ -44,18 +45,11 @@ StoredListing ListStoredMessages(const std::string &dir, StoredKind kind) {
 StoredContent ReadStoredMessage(const std::string &path) {
   TIdMessage message;
   message.ReadFromFile(path);
+  const MessageViewContents view = ViewOf(message, false);
   StoredContent content;
-  bool textPart = false;
-  for (int i = 0; i < message.Parts.Count(); ++i) {
-    if (const auto *a = dynamic_cast<const TIdAttachment *>(&message.Parts[i])) {
-      content.Attachments.push_back({AttachmentName(*a), a->ContentType()});
-    } else if (const auto *text = dynamic_cast<const TIdText *>(&message.Parts[i])) {
-      content.Text.assign(text->Body.begin(), text->Body.end());
-      textPart = true;
-    }
-  }
-  if (!textPart)
-    content.Text.assign(message.Body.begin(), message.Body.end());
+  content.Text = PlainViewText(view);
+  for (const MessageViewContents::Attachment &a : view.Attachments)
+    content.Attachments.push_back({a.Name, a.ContentType});
   return content;
 }
 

@@ -33,8 +33,9 @@ struct StoredAttachment {
 };
 
 struct StoredContent {
-  // The last text part; a message without text parts shows its plain body.
-  std::vector<std::string> Text;
+  // What the main window's view shows for the message (the last text part,
+  // else the body; decoded, read in its charset, HTML as its text), UTF-8.
+  std::string Text;
   std::vector<StoredAttachment> Attachments;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 // The folder browser of the rules editor: Qt's directory dialog, opened at
-// the file-system root with the root selected.
+// the folder the caller names.
 #include <QString>
 
 class QWidget;

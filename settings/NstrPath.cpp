@@ -33,10 +33,14 @@ TNastrPath::TNastrPath(QWidget *parent, std::string baseDir, TFrmPath &ruleDialo
   btnAdd = new QPushButton(Ui("Добавить"));
   btnChange = new QPushButton(Ui("Изменить"));
   btnDelete = new QPushButton(Ui("Удалить"));
+  btnUp = new QPushButton(Ui("Выше"));
+  btnUp->setToolTip(Ui("Переместить правило выше: правила проверяются сверху вниз"));
+  btnDown = new QPushButton(Ui("Ниже"));
+  btnDown->setToolTip(Ui("Переместить правило ниже: правила проверяются сверху вниз"));
   btnOk = new QPushButton(QStringLiteral("OK"));
   btnCancel = new QPushButton(Ui("Отмена"));
   auto *buttons = new QHBoxLayout;
-  for (QPushButton *b : {btnAdd, btnChange, btnDelete})
+  for (QPushButton *b : {btnAdd, btnChange, btnDelete, btnUp, btnDown})
     buttons->addWidget(b);
   buttons->addStretch();
   buttons->addWidget(btnOk);
@@ -50,6 +54,8 @@ TNastrPath::TNastrPath(QWidget *parent, std::string baseDir, TFrmPath &ruleDialo
   connect(btnAdd, &QPushButton::clicked, this, [this] { mv::RunCommand([this] { AddClick(); }); });
   connect(btnChange, &QPushButton::clicked, this, [this] { mv::RunCommand([this] { ChangeClick(); }); });
   connect(btnDelete, &QPushButton::clicked, this, [this] { mv::RunCommand([this] { DeleteClick(); }); });
+  connect(btnUp, &QPushButton::clicked, this, [this] { mv::RunCommand([this] { MoveSelected(-1); }); });
+  connect(btnDown, &QPushButton::clicked, this, [this] { mv::RunCommand([this] { MoveSelected(1); }); });
   connect(btnOk, &QPushButton::clicked, this, [this] { mv::RunCommand([this] { OkClick(); }); });
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -66,9 +72,10 @@ void TNastrPath::showEvent(QShowEvent *event) {
 // conversion error; the list then stays empty.
 void TNastrPath::FormActivate() {
   loaded_ = true;
-  ListView1->setColumnWidth(0, 130);
-  ListView1->setColumnWidth(1, 130);
-  ListView1->setColumnWidth(2, 500);
+  // The widths of the design, or what a title needs in the font in use.
+  const int widths[] = {130, 130, 500};
+  for (int column = 0; column < 3; ++column)
+    ListView1->setColumnWidth(column, qMax(widths[column], ListView1->header()->sectionSizeHint(column)));
   ListView1->clear();
   for (const RoutingRule &rule : mv::ReadRoutingRules(baseDir_))
     AddRow(ToQt(rule.FileMask), ToQt(rule.AddressMask), ToQt(rule.Directory));
@@ -79,10 +86,12 @@ void TNastrPath::AddRow(const QString &mask, const QString &address, const QStri
   ListView1->addTopLevelItem(item);
 }
 
-// The rule dialog keeps its last texts: "add" right after "change" proposes
-// a copy of the changed rule.
+// A new rule starts from empty fields: texts left from the last rule made
+// a copy of it all too easy to save by mistake.
 void TNastrPath::AddClick() {
   ruleDialog_.mode = TFrmPath::Mode::Add;
+  for (QLineEdit *edit : {ruleDialog_.Edit1, ruleDialog_.Edit3, ruleDialog_.Edit2})
+    edit->clear();
   if (ruleDialog_.exec() == QDialog::Accepted)
     AddRow(ruleDialog_.Edit1->text(), ruleDialog_.Edit3->text(), ruleDialog_.Edit2->text());
 }
@@ -106,6 +115,21 @@ void TNastrPath::DeleteClick() {
   QTreeWidgetItem *row = ListView1->currentItem();
   if (row && row->isSelected())
     delete row;
+}
+
+// The first rule that matches files an attachment, so the order is the
+// user's to set.
+void TNastrPath::MoveSelected(int step) {
+  QTreeWidgetItem *row = ListView1->currentItem();
+  if (!row || !row->isSelected())
+    return;
+  const int from = ListView1->indexOfTopLevelItem(row);
+  const int to = from + step;
+  if (to < 0 || to >= ListView1->topLevelItemCount())
+    return;
+  ListView1->takeTopLevelItem(from);
+  ListView1->insertTopLevelItem(to, row);
+  ListView1->setCurrentItem(row);
 }
 
 std::vector<RoutingRule> TNastrPath::Rules() const {

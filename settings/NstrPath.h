@@ -22,6 +22,8 @@ public:
   QPushButton *btnAdd;
   QPushButton *btnChange;
   QPushButton *btnDelete;
+  QPushButton *btnUp;   // "Выше"
+  QPushButton *btnDown; // "Ниже"
   QPushButton *btnOk;
   QPushButton *btnCancel;
 
@@ -29,6 +31,8 @@ public:
   void AddClick();
   void ChangeClick();
   void DeleteClick();
+  // Moves the selected rule one place up (-1) or down (+1).
+  void MoveSelected(int step);
   void OkClick();
 
   // The rules as the list holds them, in order.

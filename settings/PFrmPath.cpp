@@ -5,6 +5,7 @@
 #include "settings/ErrorDisplay.h"
 #include "settings/QtText.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,10 +52,13 @@ TFrmPath::TFrmPath(QWidget *parent) : QDialog(parent) {
   connect(btnBrowse, &QPushButton::clicked, this, [this] { mv::RunCommand([this] { BrowseClick(); }); });
 }
 
-// The browser always opens at the root, whatever Edit2 holds.
+// The browser opens at the rule's directory when it exists, else at the
+// user's home directory: target folders live there, seldom near the root.
 void TFrmPath::BrowseClick() {
+  const QString current = Edit2->text().trimmed();
+  const QString start = !current.isEmpty() && QDir(current).exists() ? current : QDir::homePath();
   QString folder;
-  if (BrowseFolder(QString(), QStringLiteral("/"), this, folder))
+  if (BrowseFolder(mv::Ui("Выберите папку для вложений"), start, this, folder))
     Edit2->setText(folder);
 }
 

@@ -190,7 +190,10 @@ TEST(CourierCommand, UsageSettingsAndConnectionFailuresHaveTheirExitStatus) {
   EXPECT_EQ(placeholder.status, 1);
   EXPECT_NE(placeholder.err.find("never made"), std::string::npos) << placeholder.err;
   EXPECT_TRUE(std::filesystem::exists(mv::Win1251ToUtf8(never.Base()) + "Protocol/Protocol.db"));
-  EXPECT_EQ(Check(refused).status, 1);
+  const CheckRun refusedRun = Check(refused);
+  EXPECT_EQ(refusedRun.status, 1);
+  EXPECT_NE(refusedRun.err.find("Сервер 127.0.0.1:1 не отвечает: соединение отклонено."), std::string::npos)
+      << refusedRun.err;
 }
 
 TEST_F(CourierDovecot, ALoopingCourierStopsOnSigtermAndCommitsItsMarks) {

@@ -133,7 +133,14 @@ TEST_F(CourierFaults, AHeldProtocolIsWaitedForAndASecondCheckStopsAtOnce) {
   const pid_t holder =
       Start("python3 -c \"import sqlite3,time; c=sqlite3.connect('" + dir +
             "Protocol/Protocol.db', isolation_level=None); c.execute('BEGIN EXCLUSIVE'); open('" + dir +
-            "held','w').close(); time.sleep(3); c.execute('COMMIT')\"");
+            "held','w').close()\n"
+            "import os\n"
+            "for i in range(600):\n"
+            "    if os.path.exists('" +
+            dir +
+            "release'): break\n"
+            "    time.sleep(0.05)\n"
+            "c.execute('COMMIT')\"");
   for (int i = 0; i < 100 && !std::filesystem::exists(dir + "held"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const pid_t first = Start(kCli + " check --base " + dir + " >" + dir + "first.txt 2>&1");
@@ -142,8 +149,9 @@ TEST_F(CourierFaults, AHeldProtocolIsWaitedForAndASecondCheckStopsAtOnce) {
   for (int i = 0; i < 200 && ReadBytes(dir + "first.txt").find("Попытка") == std::string::npos; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const CheckRun second = busy.Check();
-  EXPECT_EQ(second.status, 4);
+  EXPECT_EQ(second.status, 4) << ReadBytes(dir + "first.txt");
   EXPECT_NE(second.err.find("уже обслуживается другой копией программы"), std::string::npos) << second.err;
+  mvtest::WriteBytes(dir + "release", ""); // the holder lets go: the first check goes on
   EXPECT_EQ(Wait(first), 0) << ReadBytes(dir + "first.txt");
   Wait(holder);
   busy.ExpectPromises("after the protocol was released", true);

@@ -5,6 +5,7 @@
 #include "RealServers.h"
 #include "app/DeskView.h"
 #include "app/Main.h"
+#include "app/Panels.h"
 #include "desk/Courier.h"
 #include "htmlview/HtmlView.h"
 #include "platform/Pump.h"
@@ -109,5 +110,33 @@ TEST(MainCycle, ACycleListsShowsAndFilesThroughTheWindow) {
   EXPECT_EQ(w.htmlView1->toPlainText(), QStringLiteral("bold text"));
   EXPECT_EQ(w.CTyp->text(), QStringLiteral("text/html"));
   EXPECT_TRUE(w.pnlAttachments->isHidden());
+}
+
+// What today's mail programs send: a single-part letter in base64 UTF-8 from
+// a sender whose name is quoted. The view shows the letter decoded and the
+// name without its quoting; the check leaves its summary and its notice.
+TEST(MainCycle, ALetterInBase64ShowsDecodedAndTheCheckLeavesItsNotice) {
+  if (!DovecotServer::Available())
+    GTEST_SKIP() << "dovecot is not installed";
+  const std::string letter =
+      "From: \"Snab \\\"Luch\\\"\" <luch@example.org>\r\nSubject: Letter\r\nDate: " + std::string(kDate) +
+      "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n0JTQvtCx0YDRi9C5INC00LXQvdGMIQ==\r\n";
+  DovecotServer server({letter, desktest::Message("Boss <boss@bank.example>", "Statement", kDate,
+                                                  {{"a.pdf", "%PDF-1.4 test"}})});
+  desktest::ScratchBase base;
+  base.Account(server.Port(), false);
+  base.Rules({{"*.pdf", "", base.Target("Bank"), 0}});
+  TfrmMain w(base.Base());
+  w.CheckMailExecute();
+
+  ASSERT_EQ(w.lvHeaders->topLevelItemCount(), 2);
+  EXPECT_EQ(w.lvHeaders->topLevelItem(0)->text(1), QStringLiteral("Snab \"Luch\" <luch@example.org>"));
+  w.lvHeaders->setCurrentItem(w.lvHeaders->topLevelItem(0));
+  EXPECT_EQ(w.Memo1->toPlainText(), Ui("Добрый день!"));
+  EXPECT_EQ(w.From->text(), QStringLiteral("Snab \"Luch\" <luch@example.org>"));
+  EXPECT_EQ(w.Notices, QStringList{Ui("Проверка почты: Разобран 1 файл из 1 письма")});
+  EXPECT_TRUE(w.StatusBar1->Text(2).contains(Ui("писем 2, разобрано файлов 1, ошибок 0")))
+      << w.StatusBar1->Text(2).toStdString();
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "app/DeskView.h"
 #include "app/Main.h"
 #include "app/Panels.h"
 #include "htmlview/HtmlView.h"
@@ -99,7 +100,7 @@ TEST_F(MainFixture, TheLayoutCarriesItsCaptionsColumnsAndStatusTexts) {
   EXPECT_EQ(w.StatusBar1->Text(0), Ui("Нет выбранных сообщений"));
   EXPECT_EQ(w.pnlServerName->CheckBox1->text(), Ui("  Удалять разобранные сообщения с сервера"));
   EXPECT_EQ(w.lvMessageParts->toolTip(), Ui("Двойной щелчок \"мышюю\" - открыть вложение"));
-  EXPECT_EQ(w.lvMessageParts->headerItem()->text(0), "Fille Name");
+  EXPECT_EQ(w.lvMessageParts->headerItem()->text(0), Ui("Имя файла"));
   w.show();
   EXPECT_FALSE(w.ProgressBar1->isVisible());
   EXPECT_FALSE(w.htmlView1->isVisible());
@@ -116,11 +117,11 @@ TEST_F(MainFixture, MenusAndToolBarHoldTheCommandsInOrder) {
             (QStringList{Ui("Настройка"), Ui("&Действия"), Ui("Сервис"), Ui("Справка"), Ui("В&ыход")}));
   EXPECT_EQ(Texts(top[0]->menu()->actions()),
             (QStringList{Ui("Почтовые сервера"), Ui("Параметры сохранения вложений"), Ui("Интервал опроса"),
-                         Ui("Тарвида")}));
+                         Ui("Тарвида"), Ui("Сворачивать в область уведомлений")}));
   EXPECT_EQ(Texts(top[1]->menu()->actions()),
-            (QStringList{Ui("&Соединиться с серверм"), Ui("&Отсоединиться от сервера"),
+            (QStringList{Ui("&Соединиться с серверм"), Ui("Проверить почту"), Ui("&Отсоединиться от сервера"),
                          Ui("Сохранить вложения"), Ui("Отп&равить сообщение")}));
-  EXPECT_EQ(Texts(top[1]->menu()->actions(), false).size(), 8); // four of them hidden
+  EXPECT_EQ(Texts(top[1]->menu()->actions(), false).size(), 9); // four of them hidden
   EXPECT_EQ(Texts(top[2]->menu()->actions()),
             (QStringList{Ui("Протокол"), Ui("Удаленные"), Ui("Отправленные")}));
   EXPECT_EQ(Texts(top[3]->menu()->actions()), (QStringList{Ui("Помощь"), Ui("О программе"), Ui("Тарвида")}));
@@ -162,6 +163,47 @@ TEST_F(MainFixture, ConnectedStateSwitchesTheCommandsAndTheStatus) {
   w.ShowFileStatus();
   EXPECT_EQ(w.StatusBar2->Text(0), "12");
   EXPECT_EQ(w.StatusBar2->Text(1), Ui("Сообщение занимает 345K на сервере"));
+}
+
+// "Проверить почту" (F5) stays available with a session open; a row marked
+// for deletion shows its mark beyond the icon.
+TEST_F(MainFixture, CheckNowIsAlwaysThereAndMarkedRowsShowTheirMark) {
+  TfrmMain w(dir.Win1251Path());
+  EXPECT_EQ(w.CheckNow.menu->shortcut(), QKeySequence(Qt::Key_F5));
+  w.ShowConnected(true);
+  EXPECT_TRUE(w.CheckNow.menu->isEnabled());
+  EXPECT_FALSE(w.CheckMail.menu->isEnabled());
+
+  TDeskView view(w);
+  view.AddMessageRow({"Subject", "a@example.org", "01.12.2026", "10"});
+  QTreeWidgetItem *row = w.lvHeaders->topLevelItem(0);
+  for (const int icon : {mv::kIconMarked, mv::kIconListed, mv::kIconMarkedAll}) {
+    view.SetRowIcon(0, icon);
+    const bool marked = icon != mv::kIconListed;
+    EXPECT_EQ(row->font(1).strikeOut(), marked) << icon;
+    EXPECT_EQ(row->toolTip(0).isEmpty(), !marked) << icon;
+  }
+}
+
+// With the tray kept the close box hides the window and the program goes
+// on; "Выход" still ends it. The setting is stored at once.
+TEST_F(MainFixture, TheTraySettingKeepsTheProgramRunningWhenTheWindowCloses) {
+  TfrmMain w(dir.Win1251Path());
+  int closed = 0;
+  QObject::connect(&w, &TfrmMain::Closed, [&closed] { ++closed; });
+  w.show();
+  w.KeepInTray->setChecked(true);
+  EXPECT_TRUE(MailIni().ReadBool("Desk", "Tray", false));
+  w.close();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(w.InTray());
+  EXPECT_EQ(closed, 0);
+  w.ShowFromTray();
+  EXPECT_TRUE(w.isVisible());
+  w.Exit.menu->trigger();
+  EXPECT_EQ(closed, 1);
+  w.KeepInTray->setChecked(false);
+  EXPECT_FALSE(MailIni().ReadBool("Desk", "Tray", true));
 }
 
 TEST_F(MainFixture, BusyCursorIsSetOnceAndRestored) {

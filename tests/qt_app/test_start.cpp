@@ -16,6 +16,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTextBrowser>
 
 using mv::IniFile;
@@ -122,7 +123,6 @@ TEST(Splash, ThePictureIsAJpegDecodedByQtsImageReader) {
   EXPECT_TRUE(splash.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_FALSE(splash.Image1->pixmap().isNull());
   EXPECT_EQ(splash.Label1->text(), Ui("Программа  \" Зорвен  ВОРНЕКС-Тарвида\""));
-  EXPECT_EQ(splash.Label3, nullptr); // the details line is the about window's
   EXPECT_TRUE(splash.Timer2->isActive());
   EXPECT_EQ(splash.Timer2->interval(), 15000);
 }
@@ -147,24 +147,21 @@ TEST(Splash, AKeyAMouseButtonOrTheTimeCloseAndDestroyIt) {
   EXPECT_TRUE(mvtest::WaitUntil([&] { return splash.isNull(); }));
 }
 
-TEST_F(StartFixture, AboutShowsANewSplashModally) {
+TEST_F(StartFixture, AboutShowsTheVersionBuildAndLicences) {
   TfrmMain w(dir.Win1251Path());
-  bool seen = false;
-  QString details;
+  QString text;
   mvtest::WhenModal([&](QWidget *modal) {
-    auto *splash = qobject_cast<Tfsplash *>(modal);
-    seen = splash != nullptr;
-    if (splash && splash->Label3)
-      details = splash->Label3->toolTip();
-    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(modal, &key);
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+      text = box->text();
+    modal->close();
   });
   w.About.menu->trigger();
-  EXPECT_TRUE(seen);
-  // It names the version and the directory the program's files are in.
-  EXPECT_TRUE(details.startsWith(Ui("Версия "))) << details.toStdString();
-  EXPECT_TRUE(details.endsWith(Ui("\nФайлы программы: ") + QString::fromStdString(dir.Utf8Path())))
-      << details.toStdString();
+  EXPECT_TRUE(text.contains(Ui("Версия ") + QStringLiteral(MV_VERSION))) << text.toStdString();
+  EXPECT_TRUE(text.contains(Ui("Сборка от ")));
+  EXPECT_TRUE(text.contains(Ui("Лицензии")));
+  // It names the directory the program's files are in.
+  EXPECT_TRUE(text.contains(Ui("Файлы программы: ") + QString::fromStdString(dir.Utf8Path())))
+      << text.toStdString();
 }
 
 TEST_F(StartFixture, HelpOpensTheRussianGuideAtItsContents) {

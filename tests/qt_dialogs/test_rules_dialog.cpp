@@ -5,9 +5,12 @@
 #include "settings/NstrPath.h"
 #include "settings/PFrmPath.h"
 #include "settings/QtText.h"
+#include "settings/Translations.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -61,9 +64,12 @@ TEST_F(RulesFixture, OpeningLoadsTheRulesInOrderWithTheColumnLayout) {
   EXPECT_EQ(window.ListView1->headerItem()->text(0), Ui(" Маска файла"));
   EXPECT_EQ(window.ListView1->headerItem()->text(1), Ui(" Электронный адрес"));
   EXPECT_EQ(window.ListView1->headerItem()->text(2), Ui(" Директория"));
-  EXPECT_EQ(window.ListView1->columnWidth(0), 130);
-  EXPECT_EQ(window.ListView1->columnWidth(1), 130);
-  EXPECT_EQ(window.ListView1->columnWidth(2), 500);
+  // At least the design's widths, and wide enough for every title.
+  const int widths[] = {130, 130, 500};
+  for (int column = 0; column < 3; ++column) {
+    EXPECT_GE(window.ListView1->columnWidth(column), widths[column]);
+    EXPECT_GE(window.ListView1->columnWidth(column), window.ListView1->header()->sectionSizeHint(column));
+  }
   window.close();
 }
 
@@ -112,8 +118,11 @@ TEST_F(RulesFixture, DeletingTheMiddleRuleRenumbersWithoutAGap) {
   EXPECT_EQ(ini.ReadString("Count", "CNT", ""), "2");
 }
 
-TEST_F(RulesFixture, AddRightAfterChangeProposesACopyOfTheChangedRule) {
-  StoreRules({{"*.xls", "a@b", "/old"}});
+// "Добавить" right after "Изменить" starts from empty fields, not from a
+// copy of the changed rule; "Выше" and "Ниже" set the order the rules are
+// tried in, which is the order saved.
+TEST_F(RulesFixture, AddStartsEmptyAndRulesMoveUpAndDown) {
+  StoreRules({{"*.xls", "a@b", "/old"}, {"*.pdf", "", "/pdf"}});
   TNastrPath window(nullptr, dir.Win1251Path(), ruleDialog);
   window.show();
   Select(window, 0);
@@ -122,22 +131,34 @@ TEST_F(RulesFixture, AddRightAfterChangeProposesACopyOfTheChangedRule) {
   EXPECT_EQ(ruleDialog.mode, TFrmPath::Mode::Change);
   EXPECT_EQ(Row(window, 0), (QStringList{"*.xls", "a@b", Ui("/новый")}));
 
-  // The rule dialog kept its texts: accepting it unchanged adds an identical rule.
-  mvtest::WhenModal([](QWidget *modal) {
+  QStringList proposed;
+  mvtest::WhenModal([&](QWidget *modal) {
     auto *d = qobject_cast<TFrmPath *>(modal);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->Edit2->text(), Ui("/новый"));
+    proposed = {d->Edit1->text(), d->Edit3->text(), d->Edit2->text()};
     EXPECT_TRUE(d->Edit1->hasFocus());
+    d->Edit2->setText("/all");
     d->btnOk->click();
   });
   window.btnAdd->click();
   EXPECT_EQ(ruleDialog.mode, TFrmPath::Mode::Add);
-  ASSERT_EQ(window.ListView1->topLevelItemCount(), 2);
-  EXPECT_EQ(Row(window, 1), Row(window, 0));
+  EXPECT_EQ(proposed, (QStringList{"", "", ""}));
+  ASSERT_EQ(window.ListView1->topLevelItemCount(), 3);
 
+  Select(window, 2);
+  window.btnUp->click();
+  window.btnUp->click();
+  window.btnUp->click(); // already first: stays
+  EXPECT_EQ(Row(window, 0), (QStringList{"", "", "/all"}));
+  EXPECT_EQ(window.ListView1->currentItem(), window.ListView1->topLevelItem(0));
+  Select(window, 1);
+  window.btnDown->click();
+  window.btnDown->click(); // already last: stays
   window.btnOk->click();
-  EXPECT_EQ(Ini().ReadString("FilePath", "P2", ""), mv::FromQt(Ui("/новый")));
-  EXPECT_EQ(Ini().ReadString("Count", "CNT", ""), "2");
+  EXPECT_EQ(Ini().ReadString("FilePath", "P1", ""), "/all");
+  EXPECT_EQ(Ini().ReadString("FilePath", "P2", ""), "/pdf");
+  EXPECT_EQ(Ini().ReadString("FilePath", "P3", ""), mv::FromQt(Ui("/новый")));
+  EXPECT_EQ(Ini().ReadString("Count", "CNT", ""), "3");
 }
 
 TEST_F(RulesFixture, ChangeAndDeleteWithoutASelectionDoNothingAndCancelWritesNothing) {
@@ -214,15 +235,21 @@ TEST_F(RulesFixture, AFailedSaveIsShownAndTheWindowStaysOpen) {
   window.close();
 }
 
-TEST_F(RulesFixture, TheFolderBrowserStartsAtTheRootWhateverTheEditHolds) {
+// The browser speaks Russian and opens where the rule points, or at home
+// when that folder does not exist.
+TEST_F(RulesFixture, TheFolderBrowserStartsAtTheRulesFolderOrAtHome) {
+  ASSERT_TRUE(mv::LoadQtTranslations());
   mvtest::ScratchDir chosen;
   ruleDialog.Edit2->setText("/somewhere/else");
   const QString target = QDir::cleanPath(QString::fromStdString(chosen.Utf8Path()));
-  mvtest::WhenModal([target](QWidget *modal) {
+  QString startedAt, cancelText;
+  mvtest::WhenModal([&](QWidget *modal) {
     auto *browser = qobject_cast<QFileDialog *>(modal);
     ASSERT_NE(browser, nullptr);
-    EXPECT_EQ(browser->directory().absolutePath(), "/");
+    startedAt = browser->directory().absolutePath();
     EXPECT_EQ(browser->fileMode(), QFileDialog::Directory);
+    if (auto *buttons = browser->findChild<QDialogButtonBox *>())
+      cancelText = buttons->button(QDialogButtonBox::Cancel)->text();
     // Nothing is typed for the user: choosing takes the folder shown. The
     // folder is entered as by a double click; setting the name box instead
     // would race its focus, which a visible dialog's box may hold.
@@ -233,9 +260,15 @@ TEST_F(RulesFixture, TheFolderBrowserStartsAtTheRootWhateverTheEditHolds) {
     static_cast<QDialog *>(browser)->accept(); // QFileDialog::accept, reached through the base
   });
   ruleDialog.BrowseClick();
+  EXPECT_EQ(startedAt, QDir::homePath());
+  EXPECT_EQ(cancelText, mv::Ui("Отмена"));
   EXPECT_EQ(ruleDialog.Edit2->text(), target);
 
-  mvtest::WhenModal([](QWidget *modal) { modal->close(); });
+  mvtest::WhenModal([&](QWidget *modal) {
+    startedAt = qobject_cast<QFileDialog *>(modal)->directory().absolutePath();
+    modal->close();
+  });
   ruleDialog.BrowseClick();
+  EXPECT_EQ(startedAt, target);
   EXPECT_EQ(ruleDialog.Edit2->text(), target); // cancelled: left as it was
 }

@@ -14,8 +14,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <fstream>
 #include <random>
@@ -26,7 +28,7 @@ QJsonObject AsPythonReadsIt(const std::string &content) {
   static const char *script = R"(
 import email, email.policy, json, sys
 m = email.message_from_bytes(sys.stdin.buffer.read(), policy=email.policy.default)
-out = {k: str(m.get(k, '')) for k in ('To', 'Cc', 'Subject', 'X-Priority', 'Disposition-Notification-To')}
+out = {k: str(m.get(k, '')) for k in ('To', 'Cc', 'Subject', 'X-Priority', 'Disposition-Notification-To', 'Message-ID')}
 out['attachments'] = []
 for part in m.walk():
     if part.is_multipart():
@@ -46,6 +48,22 @@ print(json.dumps(out))
   return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
+// A Cyrillic name reaches every mail program only encoded.
+constexpr const char *kAttachmentName = "Счёт на оплату №5.bin";
+
+// Presses the button and answers the notice that follows a send; returns its text.
+QString SendAndAcknowledge(TfrmMessageEditor &editor) {
+  QString notice;
+  mvtest::WhenModal([&](QWidget *modal) {
+    auto *box = qobject_cast<QMessageBox *>(modal);
+    if (box)
+      notice = box->text();
+    modal->close();
+  });
+  editor.bbtnOk->click();
+  return notice;
+}
+
 struct EditorTest : ::testing::Test {
   mvtest::ScratchDir dir;
   MailSettings settings;
@@ -60,8 +78,8 @@ struct EditorTest : ::testing::Test {
     std::mt19937 random(13);
     for (int i = 0; i < 5000; ++i)
       attachmentBytes.append(static_cast<char>(random()));
-    attachment = dir.Win1251Path() + "figures.bin";
-    std::ofstream(attachment, std::ios::binary) << attachmentBytes.toStdString();
+    attachment = dir.Win1251Path() + mv::Utf8ToWin1251(kAttachmentName);
+    std::ofstream(mv::ToDiskPath(attachment), std::ios::binary) << attachmentBytes.toStdString();
   }
 };
 } // namespace
@@ -72,7 +90,8 @@ TEST_F(EditorTest, SendsThroughTheServerKeepsCopiesAndAFailureKeepsTheFields) {
   TfrmMessageEditor editor(nullptr, settings, dir.Win1251Path() + "Send/");
   mvtest::ErrorRecorder errors;
   editor.show();
-  EXPECT_EQ(editor.cboPriority->currentText(), "Normal");
+  EXPECT_EQ(editor.cboPriority->currentText(), mv::Ui("Обычный"));
+  EXPECT_EQ(editor.edtTo->text(), ""); // no made-up first recipient
   editor.edtTo->setText("a@example.org, b@example.org");
   editor.edtCC->setText("c@example.org");
   editor.edtSubject->setText(mv::Ui("Отчёт за месяц"));
@@ -85,11 +104,18 @@ TEST_F(EditorTest, SendsThroughTheServerKeepsCopiesAndAFailureKeepsTheFields) {
   editor.Memo1->setPlainText(text);
   editor.AddAttachmentFile(attachment);
   ASSERT_EQ(editor.lvFiles->topLevelItemCount(), 1);
-  EXPECT_EQ(editor.lvFiles->topLevelItem(0)->text(0), "figures.bin");
+  EXPECT_EQ(editor.lvFiles->topLevelItem(0)->text(0), QString::fromUtf8(kAttachmentName));
   mvtest::SaveShot(editor, "message-editor");
 
-  editor.bbtnOk->click();
+  EXPECT_EQ(SendAndAcknowledge(editor), mv::Ui("Сообщение отправлено"));
   EXPECT_EQ(errors.texts, QStringList{});
+  // The next message starts from an empty form.
+  for (const QLineEdit *field : {editor.edtTo, editor.edtSubject, editor.edtCC})
+    EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_TRUE(editor.Memo1->toPlainText().isEmpty());
+  EXPECT_EQ(editor.lvFiles->topLevelItemCount(), 0);
+  EXPECT_EQ(editor.cboPriority->currentIndex(), 2);
+  EXPECT_FALSE(editor.chkReturnReciept->isChecked());
   EXPECT_EQ(editor.result(), QDialog::Accepted);
   ASSERT_EQ(server.Messages().size(), 1u);
   const SmtpServer::Received received = server.Messages()[0];
@@ -108,17 +134,28 @@ TEST_F(EditorTest, SendsThroughTheServerKeepsCopiesAndAFailureKeepsTheFields) {
   EXPECT_EQ(QString(arrived).replace('\n', ' ').trimmed(), QString(text).replace('\n', ' '));
   const QJsonArray attachments = read["attachments"].toArray();
   ASSERT_EQ(attachments.size(), 1);
-  EXPECT_EQ(attachments[0].toObject()["name"].toString(), "figures.bin");
+  EXPECT_EQ(attachments[0].toObject()["name"].toString(), QString::fromUtf8(kAttachmentName));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^<[0-9.]+@example\\.org>$"))
+                  .match(read["Message-ID"].toString())
+                  .hasMatch())
+      << read["Message-ID"].toString().toStdString();
+  // The raw message carries no 8-bit byte in any header line.
+  const std::string head = received.Content.substr(0, received.Content.find("\r\n\r\n"));
+  EXPECT_EQ(
+      std::count_if(head.begin(), head.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }),
+      0);
   EXPECT_EQ(attachments[0].toObject()["hex"].toString(), QString::fromLatin1(attachmentBytes.toHex()));
   EXPECT_TRUE(mv::FileExists(dir.Win1251Path() + "Send/SMsg.eml"));
 
   // Without the attachment, sent again: a plain message that names its charset.
+  editor.edtTo->setText("a@example.org, b@example.org");
+  editor.AddAttachmentFile(attachment);
   editor.lvFiles->setCurrentItem(editor.lvFiles->topLevelItem(0));
   editor.Button1->click();
   EXPECT_EQ(editor.lvFiles->topLevelItemCount(), 0);
   editor.Memo1->setPlainText(mv::Ui("Привет, коллеги!"));
   editor.chkReturnReciept->setChecked(false);
-  editor.bbtnOk->click();
+  SendAndAcknowledge(editor);
   ASSERT_EQ(server.Messages().size(), 2u);
   const QJsonObject plain = AsPythonReadsIt(server.Messages()[1].Content);
   EXPECT_EQ(plain["charset"].toString(), "windows-1251");
@@ -129,10 +166,16 @@ TEST_F(EditorTest, SendsThroughTheServerKeepsCopiesAndAFailureKeepsTheFields) {
   // Both copies are what the viewer of sent messages lists.
   EXPECT_EQ(mv::ListStoredMessages(dir.Win1251Path() + "Send/", mv::StoredKind::Sent).Rows.size(), 2u);
 
-  // Nothing listens any more: the error is shown, no copy, the fields stay.
+  // Nothing listens any more: the error is shown in words a clerk reads, no
+  // copy, the fields stay.
+  editor.edtTo->setText("a@example.org, b@example.org");
+  editor.Memo1->setPlainText(mv::Ui("Привет, коллеги!"));
   settings.SmtpPort = 1; // refused on loopback
   editor.bbtnOk->click();
-  EXPECT_EQ(errors.texts.size(), 1);
+  ASSERT_EQ(errors.texts.size(), 1);
+  EXPECT_EQ(errors.texts[0],
+            mv::Ui("Сервер 127.0.0.1:1 не отвечает: соединение отклонено. Проверьте адрес и порт "
+                   "в настройках."));
   EXPECT_FALSE(mv::FileExists(dir.Win1251Path() + "Send/C2_SMsg.eml"));
   EXPECT_EQ(editor.edtTo->text(), "a@example.org, b@example.org");
   EXPECT_EQ(editor.Memo1->toPlainText(), mv::Ui("Привет, коллеги!"));

@@ -3,6 +3,7 @@
 #include "RecordsSupport.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "records/PDateField.h"
 #include "records/PNavigator.h"
 #include "records/PProtcl.h"
 #include "records/PProtocolDocument.h"
@@ -11,7 +12,7 @@
 #include "records/mData.h"
 #include "settings/QtText.h"
 
-#include <QDateEdit>
+#include <QCalendarWidget>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 const int kDay10 = 46032; // 10.01.2026
@@ -72,8 +74,9 @@ TEST_F(ProtocolWindowTest, FilterRangeSortAndTitleClicksDriveTheGrid) {
          w.btnRefresh->click();
        },
        "report1.txt,Report1.txt,reports.zip", true},
-      {[&] { w.DBGrid1->horizontalHeader()->sectionClicked(2); },
-       "Report1.txt,reports.zip,report1.txt," + mv::ToQt(cyrillicName), true},
+      // A sort chosen afterwards keeps the days the fields show.
+      {[&] { w.DBGrid1->horizontalHeader()->sectionClicked(2); }, "Report1.txt,reports.zip,report1.txt",
+       true},
       {[&] {
          w.Edit1->setText("report*");
          TfProtcl::SetPickerDay(*w.dxDateEdit2, TfProtcl::kNoDate);
@@ -96,6 +99,44 @@ TEST_F(ProtocolWindowTest, FilterRangeSortAndTitleClicksDriveTheGrid) {
     EXPECT_EQ(w.RadioButton2->isChecked(), step.bySender);
   }
   mvtest::SaveShot(w, "protocol-window");
+}
+
+// Dates are typed as a clerk types them, the calendar opens at today, a
+// word finds names that contain it in any letter case, and what is no date
+// is said so.
+TEST_F(ProtocolWindowTest, TypedDatesTheCalendarAndWordsFilterTheGrid) {
+  TfProtcl w(nullptr, data->Table1, dir.Win1251Path() + "Temp/");
+  w.show();
+  w.dxDateEdit1->Button->click();
+  auto *calendar = w.dxDateEdit1->findChild<QCalendarWidget *>("calendar");
+  ASSERT_NE(calendar, nullptr);
+  EXPECT_EQ(calendar->selectedDate(), QDate::currentDate());
+  emit calendar->clicked(QDate(2026, 1, 10));
+  EXPECT_EQ(w.dxDateEdit1->Text->text(), "10.01.2026");
+  w.dxDateEdit2->Text->setText("11.1.26");
+  w.btnRefresh->click();
+  EXPECT_EQ(GridNames(w).join(','), "report1.txt,Report1.txt,reports.zip");
+  w.RadioButton2->click();
+  EXPECT_EQ(GridNames(w).join(','), "Report1.txt,reports.zip,report1.txt");
+
+  // "Обновить" with both days shows them in date order, as before.
+  for (const auto &[word, names] : std::vector<std::pair<QString, QString>>{
+           {"*.TXT", "report1.txt,Report1.txt"}, {"EPORTS", "reports.zip"}}) {
+    w.Edit1->setText(word);
+    w.btnRefresh->click();
+    EXPECT_EQ(GridNames(w).join(','), names) << word.toStdString();
+  }
+  w.dxDateEdit1->Text->clear();
+  w.Edit1->setText(mv::Ui("ОТЧЁТ"));
+  w.btnRefresh->click();
+  EXPECT_EQ(GridNames(w).join(','), mv::ToQt(cyrillicName));
+
+  mvtest::ErrorRecorder errors;
+  w.dxDateEdit1->Text->setText("31.02.2026");
+  w.btnRefresh->click();
+  ASSERT_EQ(errors.texts.size(), 1);
+  EXPECT_TRUE(errors.texts[0].startsWith(mv::Ui("Дата «31.02.2026» не распознана")))
+      << errors.texts[0].toStdString();
 }
 
 TEST_F(ProtocolWindowTest, TheGridFollowsACloseAndReopenAndEditsWriteTheRow) {
@@ -131,7 +172,7 @@ TEST_F(ProtocolWindowTest, DeletingAsksFirstAndOnlyOkDeletes) {
       box->button(answer)->click();
     });
     w.DBNavigator1->Click(TDBNavigator::nbDelete);
-    EXPECT_EQ(asked, "Delete record?");
+    EXPECT_EQ(asked, mv::Ui("Удалить запись?"));
     EXPECT_EQ(w.DataSource1->rowCount(), answer == QMessageBox::Ok ? 3 : 4);
   }
 }

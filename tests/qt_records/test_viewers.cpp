@@ -8,6 +8,7 @@
 #include "settings/QtText.h"
 #include "tests/support/Files.h"
 
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -79,9 +80,20 @@ TEST_F(ViewerTest, ListingShowingAndDeletingWithADamagedCopyAmongGoodOnes) {
     EXPECT_EQ(v->Memo1->toPlainText(), "plain line 1\nplain line 2");
     EXPECT_EQ(v->lvAttachments->topLevelItemCount(), 0);
 
-    // Deleting the shown copy leaves the other row showing its own message.
-    v->btnDelete->click();
-    EXPECT_FALSE(mv::FileExists(kept + "c.eml"));
+    // Deleting asks first: "Отмена" keeps the copy, "Удалить" removes it,
+    // and the other row goes on showing its own message.
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+      QString asked;
+      mvtest::WhenModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        ASSERT_NE(box, nullptr);
+        asked = box->text();
+        box->button(answer)->click();
+      });
+      v->btnDelete->click();
+      EXPECT_TRUE(asked.contains(mv::Ui("Удалить сохраненную копию")));
+      EXPECT_EQ(mv::FileExists(kept + "c.eml"), answer == QMessageBox::No);
+    }
     EXPECT_TRUE(v->Memo1->toPlainText().isEmpty());
     ASSERT_EQ(v->lvMessages->topLevelItemCount(), 1);
     Select(*v, 0);
@@ -110,4 +122,10 @@ TEST_F(ViewerTest, OpeningAnAttachmentWritesItOutOnceAndHandsItToTheDesktop) {
   EXPECT_EQ(opener.opened, (std::vector<std::string>{target, target}));
   EXPECT_EQ(mvtest::ReadBytes(mv::ToDiskPath(target)), "kept by the user");
   EXPECT_EQ(errors.texts.size(), 1); // the damaged copy at listing, nothing more
+
+  // No application for the file: the user is told so.
+  mvtest::OpenRecorder none(false);
+  v.OpenAttachment();
+  ASSERT_EQ(errors.texts.size(), 2);
+  EXPECT_TRUE(errors.texts[1].startsWith(mv::Ui("Не найдена программа, которая открывает файл")));
 }

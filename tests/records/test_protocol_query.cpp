@@ -47,8 +47,10 @@ TEST_F(ProtocolQueryTest, FilterRangeAndOrderShowTheExpectedRows) {
       // a trailing asterisk is a prefix, letter case counts
       {mv::ProtocolOrder::DateTime, "report*", 0, 0, {}, "report1.txt,reports.zip"},
       {mv::ProtocolOrder::DateTime, "report1.txt", 0, 0, {}, "report1.txt"},
-      // a lone asterisk is compared as it is
-      {mv::ProtocolOrder::DateTime, "*", 0, 0, {}, ""},
+      // a lone asterisk is a mask for every name; a word is found inside names
+      {mv::ProtocolOrder::DateTime, "*", 0, 0, {}, "report1.txt,Report1.txt,reports.zip,it's.doc,data.csv"},
+      {mv::ProtocolOrder::DateTime, "PORT", 0, 0, {}, "report1.txt,Report1.txt,reports.zip"},
+      {mv::ProtocolOrder::DateTime, "*.?sv", 0, 0, {}, "data.csv"},
       // a quote in the name filters like any other character
       {mv::ProtocolOrder::DateTime, "it's.doc", 0, 0, {}, "it's.doc"},
       // one date alone shows every day
@@ -68,9 +70,9 @@ TEST_F(ProtocolQueryTest, FilterRangeAndOrderShowTheExpectedRows) {
       {mv::ProtocolOrder::DateTime, "", kDay12, kDay10, {}, ""},
       // sender order ignores letter case and keeps date order within a sender
       {mv::ProtocolOrder::Sender, "", 0, 0, {}, "Report1.txt,reports.zip,report1.txt,data.csv,it's.doc"},
-      // a sort button after a range: all days again, still under the name filter
-      {mv::ProtocolOrder::DateTime, "report*", kDay10, kDay10, mv::ProtocolOrder::Sender,
-       "reports.zip,report1.txt"},
+      // a sort button after a range keeps the days and the name filter
+      {mv::ProtocolOrder::DateTime, "", kDay10, kDay11, mv::ProtocolOrder::Sender,
+       "Report1.txt,reports.zip,report1.txt"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name + " " + std::to_string(c.from) + ".." + std::to_string(c.to));

@@ -192,12 +192,18 @@ TEST_F(ProtocolTest, NameFilterWithTrailingAsteriskAndQuotes) {
   };
   EXPECT_EQ(shown("report*"), (std::vector<std::string>{"report", "report1.txt", "reports.zip"}));
   EXPECT_EQ(shown("report1.txt"), (std::vector<std::string>{"report1.txt"}));
-  EXPECT_EQ(shown("*"), (std::vector<std::string>{"*"})); // a lone asterisk is a name
+  EXPECT_EQ(shown("*").size(), 7u); // a lone asterisk is a mask for every name
   EXPECT_EQ(shown("O'Brien.doc"), (std::vector<std::string>{"O'Brien.doc"}));
   EXPECT_EQ(shown("O'*"), (std::vector<std::string>{"O'Brien.doc"}));
-  EXPECT_EQ(shown("a*b.txt"), (std::vector<std::string>{"a*b.txt"})); // only a trailing asterisk is special
-  EXPECT_EQ(shown("x' OR '1'='1"), (std::vector<std::string>{}));     // text, never query syntax
-  EXPECT_EQ(shown("").size(), 7u);                                    // no expression: all rows
+  EXPECT_EQ(shown("a*b.txt"), (std::vector<std::string>{"a*b.txt"})); // a mask over the whole name
+  // Masks and words ignore letter case; a name with a dot stays exact.
+  EXPECT_EQ(shown("*.TXT"), (std::vector<std::string>{"Report1.txt", "a*b.txt", "report1.txt"}));
+  EXPECT_EQ(shown("?eport?.*"), (std::vector<std::string>{"Report1.txt", "report1.txt", "reports.zip"}));
+  EXPECT_EQ(shown("EPORT"),
+            (std::vector<std::string>{"Report1.txt", "report", "report1.txt", "reports.zip"}));
+  EXPECT_EQ(shown("brien"), (std::vector<std::string>{"O'Brien.doc"}));
+  EXPECT_EQ(shown("x' OR '1'='1"), (std::vector<std::string>{})); // text, never query syntax
+  EXPECT_EQ(shown("").size(), 7u);                                // no expression: all rows
   t.SetNameFilter("report1.txt");
   t.SetFiltered(false);
   EXPECT_EQ(t.RecordCount(), 7);

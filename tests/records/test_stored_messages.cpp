@@ -58,13 +58,13 @@ TEST_F(StoredTest, ListingLeavesOutUnreadableCopiesAndNamesEachError) {
 
 TEST_F(StoredTest, ShowsTheLastTextPartOrThePlainBodyAndTheDecodedAttachmentNames) {
   const mv::StoredContent both = mv::ReadStoredMessage(kept + "SMsg.eml");
-  EXPECT_EQ(both.Text, std::vector<std::string>{"second text"});
+  EXPECT_EQ(both.Text, "second text");
   ASSERT_EQ(both.Attachments.size(), 1u);
   EXPECT_EQ(both.Attachments[0].Name, samples::kAttachmentName);
   EXPECT_EQ(both.Attachments[0].ContentType.rfind("application/octet-stream", 0), 0u);
 
   const mv::StoredContent plain = mv::ReadStoredMessage(kept + "C1_SMsg.eml");
-  EXPECT_EQ(plain.Text, (std::vector<std::string>{"plain line 1", "plain line 2"}));
+  EXPECT_EQ(plain.Text, "plain line 1\nplain line 2");
   EXPECT_TRUE(plain.Attachments.empty());
   EXPECT_THROW(mv::ReadStoredMessage(kept + "gone.eml"), std::exception);
 }

@@ -1,6 +1,7 @@
 #include "ScriptedPeer.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -67,6 +68,17 @@ ScriptedPeer &ScriptedPeer::Reset() {
   FSteps.push_back({Step::CloseRst, {}});
   return *this;
 }
+ScriptedPeer &ScriptedPeer::Hold() {
+  FSteps.push_back({Step::HoldHere, {}});
+  return *this;
+}
+void ScriptedPeer::Release() {
+  {
+    const std::lock_guard<std::mutex> lock(FHoldMutex);
+    FReleased = true;
+  }
+  FHoldReleased.notify_all();
+}
 
 void ScriptedPeer::Start() {
   FThread = std::thread([this] { Run(); });
@@ -132,6 +144,11 @@ void ScriptedPeer::Run() {
       if (pending.empty())
         ReceiveMore(fd, pending);
       break;
+    case Step::HoldHere: {
+      std::unique_lock<std::mutex> lock(FHoldMutex);
+      FHoldReleased.wait_for(lock, std::chrono::minutes(1), [this] { return FReleased; });
+      break;
+    }
     case Step::CloseFin:
       close(fd);
       return;

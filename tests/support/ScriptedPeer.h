@@ -4,6 +4,8 @@
 // client line, close, reset. Every line the client sent is kept in the
 // transcript; after the script (unless it closed) the peer keeps reading until
 // the client closes, so a farewell such as QUIT shows up too.
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,11 @@ public:
   ScriptedPeer &Close();
   // Abortive close (RST).
   ScriptedPeer &Reset();
+  // Stops the script here until the test calls Release() (or, should the
+  // test never get there, for at most a minute): the client then waits in
+  // the middle of whatever it was reading.
+  ScriptedPeer &Hold();
+  void Release();
 
   // Starts playing the script in a thread of its own.
   void Start();
@@ -41,7 +48,7 @@ public:
 
 private:
   struct Step {
-    enum Kind { SendBytes, ReadLine, ReadDataLines, AwaitBytes, CloseFin, CloseRst } kind;
+    enum Kind { SendBytes, ReadLine, ReadDataLines, AwaitBytes, CloseFin, CloseRst, HoldHere } kind;
     std::string bytes;
   };
   void Run();
@@ -53,6 +60,9 @@ private:
   std::vector<Step> FSteps;
   std::vector<std::string> FTranscript;
   std::thread FThread;
+  std::mutex FHoldMutex;
+  std::condition_variable FHoldReleased;
+  bool FReleased = false;
 };
 
 // A port on 127.0.0.1 on which nothing listens (bound then released).
