@@ -193,4 +193,17 @@ inline int ExtractAll(TUnZip &zip, const std::string &archiveDiskPath, const std
   zip.FileSpec.push_back("*.*");
   return zip.Extract();
 }
+
+// The failed entries of the last extraction as "name=reason;" tags, to
+// compare with Tag()s.
+inline std::string Failures(const TUnZip &zip) {
+  std::string out;
+  for (const TFailedEntry &f : zip.FailedEntries())
+    out += f.fileName.substr(f.fileName.find_last_of('/') + 1) + "=" + std::to_string(int(f.reason)) + ";";
+  return out;
+}
+
+inline std::string Tag(const std::string &name, TEntryFailure reason) {
+  return name + "=" + std::to_string(int(reason)) + ";";
+}
 } // namespace ziptest

@@ -73,17 +73,6 @@ bool PythonArchives(const std::string &dir) {
   return Shell("python3 '" + dir + "make.py' '" + dir + "'");
 }
 
-std::string Failures(const TUnZip &zip) {
-  std::string out;
-  for (const TFailedEntry &f : zip.FailedEntries())
-    out += f.fileName.substr(f.fileName.find_last_of('/') + 1) + "=" + std::to_string(int(f.reason)) + ";";
-  return out;
-}
-
-std::string Tag(const std::string &name, TEntryFailure reason) {
-  return name + "=" + std::to_string(int(reason)) + ";";
-}
-
 // The regular files below dir with their contents.
 std::map<std::string, std::string> FilesIn(const std::string &dir) {
   std::map<std::string, std::string> out;

@@ -19,16 +19,6 @@ Entry Make(const std::string &name, const std::string &data, std::uint16_t metho
   return e;
 }
 
-std::string Failures(const TUnZip &zip) {
-  std::string out;
-  for (const TFailedEntry &f : zip.FailedEntries())
-    out += f.fileName.substr(f.fileName.find_last_of('/') + 1) + "=" + std::to_string(int(f.reason)) + ";";
-  return out;
-}
-
-std::string Tag(const std::string &name, TEntryFailure reason) {
-  return name + "=" + std::to_string(int(reason)) + ";";
-}
 } // namespace
 
 TEST(ZipLimits, BudgetAndEntryCapSkipWhatIsPastThem) {

@@ -3,6 +3,8 @@
 // once the server has sent a given number of bytes, breaks it as a network
 // does: closes it (FIN), resets it (RST), or stops passing anything on while
 // keeping it open.
+#include "tests/support/LoopbackListener.h"
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
@@ -19,41 +21,28 @@ public:
 
   FaultyLink(int serverPort, Fault fault, long afterBytes)
       : serverPort_(serverPort), fault_(fault), afterBytes_(afterBytes) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    listen(listener_, 4);
-    socklen_t size = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size);
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Run(); });
   }
   ~FaultyLink() {
     stop_ = true;
     thread_.join();
-    close(listener_);
   }
   FaultyLink(const FaultyLink &) = delete;
   FaultyLink &operator=(const FaultyLink &) = delete;
 
-  int Port() const { return port_; }
+  int Port() const { return listener_.Port; }
 
 private:
   void Run() {
-    pollfd waiting{listener_, POLLIN, 0};
+    pollfd waiting{listener_.Fd, POLLIN, 0};
     while (!stop_ && poll(&waiting, 1, 50) == 0) {
     }
     if (stop_)
       return;
-    const int client = accept(listener_, nullptr, nullptr);
+    const int client = accept(listener_.Fd, nullptr, nullptr);
     const int server = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(serverPort_));
-    connect(server, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    const sockaddr_in address = mvtest::LoopbackListener::Address(serverPort_);
+    connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     long fromServer = 0;
     bool broken = false;
     char buffer[4096];
@@ -93,8 +82,7 @@ private:
   int serverPort_;
   Fault fault_;
   long afterBytes_;
-  int listener_ = -1;
-  int port_ = 0;
+  mvtest::LoopbackListener listener_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

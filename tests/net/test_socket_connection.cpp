@@ -7,6 +7,7 @@
 #include "net/IdStack.h"
 #include "net/IdTCPClient.h"
 #include "tests/support/ExpectError.h"
+#include "tests/support/LoopbackListener.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -35,31 +36,26 @@ int SocketOption(int fd, int level, int name) {
 // A listener whose accept queue is full, so a further connect is never answered.
 class SaturatedListener {
 public:
-  SaturatedListener() {
-    FListener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    listen(FListener, 0);
-    socklen_t length = sizeof address;
-    getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &length);
-    Port = ntohs(address.sin_port);
+  SaturatedListener() : Port(listener_.Port) {
+    const sockaddr_in address = mvtest::LoopbackListener::Address(Port);
     for (int &fd : FFillers) {
       fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-      connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+      connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
     }
     usleep(100 * 1000); // let the handshakes of the fillers settle
   }
   ~SaturatedListener() {
     for (int fd : FFillers)
       close(fd);
-    close(FListener);
   }
+
+private:
+  mvtest::LoopbackListener listener_{0};
+
+public:
   int Port = 0;
 
 private:
-  int FListener = -1;
   int FFillers[4] = {};
 };
 } // namespace
@@ -165,17 +161,10 @@ TEST(SocketConnection, ServerThatNeverAnswersKeepsTheReadWaitingAndPumping) {
 TEST(SocketConnection, APeerThatTakesNoBytesEndsTheWriteWithinTheReadTimeout) {
   // The peer accepts and then reads nothing: once both sides' buffers are
   // full, a send waits for room that never comes.
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-  listen(listener, 1);
-  socklen_t length = sizeof address;
-  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  mvtest::LoopbackListener listener(1);
   TIdTCPClient client;
-  Dial(client, "127.0.0.1", ntohs(address.sin_port));
-  const int silent = accept(listener, nullptr, nullptr);
+  Dial(client, "127.0.0.1", listener.Port);
+  const int silent = accept(listener.Fd, nullptr, nullptr);
   client.ReadTimeout = 300;
   const std::string block(1 << 20, 'x');
   ExpectError<EIdSocketError>(
@@ -185,7 +174,6 @@ TEST(SocketConnection, APeerThatTakesNoBytesEndsTheWriteWithinTheReadTimeout) {
       },
       [](const EIdSocketError &e) { EXPECT_EQ(e.LastError(), 10060); }); // timed out
   close(silent);
-  close(listener);
 }
 
 TEST(SocketConnection, KeepAliveProbesADeadLinkAfterAMinute) {
