@@ -1,5 +1,8 @@
 #include "records/PProtcl.h"
 
+#include "mime/IdStream.h"
+#include "records/ProtocolAudit.h"
+
 #include "platform/FileSystem.h"
 #include "records/PDateField.h"
 #include "records/PNavigator.h"
@@ -10,12 +13,15 @@
 #include "settings/ErrorDisplay.h"
 #include "settings/QtText.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -87,17 +93,25 @@ TfProtcl::TfProtcl(QWidget *parent, ProtocolTable &table, std::string documentDi
   DBGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
   DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
-  for (int column = 0; column < DataSource1->columnCount(); ++column)
-    if (kColumnWidths[column] > 0)
+  for (int column = 0; column < DataSource1->columnCount(); ++column) {
+    if (TProtocolModel::IsAuditColumn(column))
+      DBGrid1->setColumnHidden(column, true);
+    else if (kColumnWidths[column] > 0)
       DBGrid1->setColumnWidth(column, kColumnWidths[column]);
+  }
+  DBGrid1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(DBGrid1->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint &at) { ColumnMenu()->popup(DBGrid1->horizontalHeader()->mapToGlobal(at)); });
 
   DBNavigator1 = new TDBNavigator(table_);
   btnPrint = new QPushButton(Ui("Печать"));
+  btnExport = new QPushButton(Ui("Экспорт в CSV"));
   btnClose = new QPushButton(Ui("Закрыть"));
   auto *bottom = new QHBoxLayout;
   bottom->addWidget(DBNavigator1);
   bottom->addStretch();
   bottom->addWidget(btnPrint);
+  bottom->addWidget(btnExport);
   bottom->addWidget(btnClose);
 
   auto *layout = new QVBoxLayout(this);
@@ -113,6 +127,13 @@ TfProtcl::TfProtcl(QWidget *parent, ProtocolTable &table, std::string documentDi
   connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
           [this](int column) { mv::RunCommand([this, column] { TitleClick(column); }); });
   connect(btnPrint, &QPushButton::clicked, this, [this] { mv::RunCommand([this] { PrintClick(); }); });
+  connect(btnExport, &QPushButton::clicked, this, [this] {
+    const QString path = QFileDialog::getSaveFileName(this, Ui("Экспорт протокола"),
+                                                      QDir::home().filePath(QStringLiteral("protocol.csv")),
+                                                      Ui("Таблицы CSV (*.csv)"));
+    if (!path.isEmpty())
+      mv::RunCommand([this, path] { ExportTo(mv::FromDiskPath(path.toStdString())); });
+  });
   connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
   connect(DataSource1, &TProtocolModel::CurrentRowChanged, this, &TfProtcl::FollowCurrentRow);
   connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -165,6 +186,26 @@ void TfProtcl::TitleClick(int column) {
     SortClick(true);
   else if (field == "FDate" || field == "FTime")
     SortClick(false);
+}
+
+void TfProtcl::ExportTo(const std::string &path1251) {
+  if (table_.GetState() != ProtocolTable::State::Browse)
+    table_.Post(); // as printing does: a row being changed is stored first
+  TIdFileStream file(path1251, TIdFileMode::fmCreate);
+  file.WriteString(mv::ProtocolCsv(table_));
+}
+
+QMenu *TfProtcl::ColumnMenu() {
+  auto *menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (int column = 0; column < DataSource1->columnCount(); ++column) {
+    QAction *action = menu->addAction(DataSource1->headerData(column, Qt::Horizontal).toString());
+    action->setCheckable(true);
+    action->setChecked(!DBGrid1->isColumnHidden(column));
+    connect(action, &QAction::toggled, this,
+            [this, column](bool shown) { DBGrid1->setColumnHidden(column, !shown); });
+  }
+  return menu;
 }
 
 std::string TfProtcl::PrintClick() {

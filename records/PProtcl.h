@@ -11,6 +11,7 @@
 
 class QGroupBox;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QRadioButton;
 class QTableView;
@@ -37,11 +38,16 @@ public:
   TProtocolModel *DataSource1;
   TDBNavigator *DBNavigator1;
   QPushButton *btnPrint;
+  QPushButton *btnExport; // "Экспорт в CSV"
   QPushButton *btnClose;
 
   // The field's day number, kNoDate when it is empty; raises when what is
   // typed is no date.
   static int PickerDay(const TDateField &picker);
+  // Writes the visible rows in the current order to path as CSV.
+  void ExportTo(const std::string &path1251);
+  // The grid's column menu: every column with a check mark, shown or not.
+  QMenu *ColumnMenu();
   static void SetPickerDay(TDateField &picker, int day); // kNoDate empties it
 
   void FormActivate();

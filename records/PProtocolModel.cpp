@@ -10,32 +10,21 @@ struct Column {
   const char *field;
   const char *title;
 };
-const std::array<Column, 7> kColumns = {{{"FDate", "Дата"},
-                                         {"FTime", "Время"},
-                                         {"FFrom", "От кого"},
-                                         {"FTema", "Тема"},
-                                         {"FName", "Файл"},
-                                         {"FDir", "Директория"},
-                                         {"FComment", "Комментарий"}}};
-
-std::string TextOf(const ProtocolRecord &r, int column) {
-  switch (column) {
-  case 0:
-    return r.FDate ? mv::ShortDateText(*r.FDate) : std::string();
-  case 1:
-    return r.FTime ? mv::LongTimeText(*r.FTime) : std::string();
-  case 2:
-    return r.FFrom;
-  case 3:
-    return r.FTema;
-  case 4:
-    return r.FName;
-  case 5:
-    return r.FDir;
-  default:
-    return r.FComment;
-  }
-}
+// The audit trail's columns come last: what the routing step recorded of
+// each file, shown on request and not edited.
+const std::array<Column, 12> kColumns = {{{"FDate", "Дата"},
+                                          {"FTime", "Время"},
+                                          {"FFrom", "От кого"},
+                                          {"FTema", "Тема"},
+                                          {"FName", "Файл"},
+                                          {"FDir", "Директория"},
+                                          {"FComment", "Комментарий"},
+                                          {"FSize", "Размер"},
+                                          {"FSha256", "SHA-256"},
+                                          {"FMessageId", "Message-ID"},
+                                          {"FMailbox", "Почтовый ящик"},
+                                          {"FRule", "Правило"}}};
+constexpr int kFirstAuditColumn = 7;
 } // namespace
 
 TProtocolModel::TProtocolModel(ProtocolTable &table, QObject *parent)
@@ -90,7 +79,7 @@ QVariant TProtocolModel::data(const QModelIndex &index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
     return {};
   try {
-    return mv::ToQt(TextOf(RowRecord(index.row()), index.column()));
+    return mv::ToQt(ProtocolFieldText(RowRecord(index.row()), FieldOf(index.column())));
   } catch (const std::exception &) {
     return {}; // a row removed behind the grid's back shows empty until the next change
   }
@@ -107,7 +96,12 @@ QVariant TProtocolModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 Qt::ItemFlags TProtocolModel::flags(const QModelIndex &index) const {
-  return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+  return IsAuditColumn(index.column()) ? QAbstractTableModel::flags(index)
+                                       : QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+}
+
+bool TProtocolModel::IsAuditColumn(int column) {
+  return column >= kFirstAuditColumn;
 }
 
 // A stored row is written at once; a row being inserted takes the value and

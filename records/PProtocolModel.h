@@ -18,6 +18,9 @@ public:
 
   // The table fields of the columns, in column order.
   static const char *FieldOf(int column);
+  // The audit trail's columns (size, hash, message, mailbox, rule): hidden
+  // until chosen, never edited.
+  static bool IsAuditColumn(int column);
 
   int rowCount(const QModelIndex &parent = QModelIndex()) const override;
   int columnCount(const QModelIndex &parent = QModelIndex()) const override;

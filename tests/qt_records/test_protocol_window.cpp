@@ -11,11 +11,13 @@
 #include "records/ProtocolQuery.h"
 #include "records/mData.h"
 #include "settings/QtText.h"
+#include "tests/support/Files.h"
 
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -290,4 +292,30 @@ TEST_F(ProtocolWindowTest, InsertedRowsAreTypedIntoTheGridAndPosted) {
   EXPECT_EQ(GridNames(w).last(), "typed.pdf");
   EXPECT_EQ(w.DataSource1->index(4, 1).data().toString(), "11:30:00");
   EXPECT_EQ(w.DataSource1->rowCount(), 5);
+}
+
+// The audit trail's columns wait hidden until the header's menu shows them,
+// and the visible rows go out as CSV in the grid's order and filter.
+TEST_F(ProtocolWindowTest, AuditColumnsAreChosenInTheHeaderMenuAndRowsExportAsCsv) {
+  TfProtcl w(nullptr, data->Table1, dir.Win1251Path() + "Temp/");
+  w.show();
+  const int sizeColumn = 7;
+  EXPECT_TRUE(w.DBGrid1->isColumnHidden(sizeColumn));
+  EXPECT_FALSE(w.DBGrid1->isColumnHidden(0));
+  QMenu *menu = w.ColumnMenu();
+  ASSERT_EQ(menu->actions().size(), w.DataSource1->columnCount());
+  EXPECT_EQ(menu->actions()[sizeColumn]->text(), mv::Ui("Размер"));
+  menu->actions()[sizeColumn]->setChecked(true);
+  EXPECT_FALSE(w.DBGrid1->isColumnHidden(sizeColumn));
+  EXPECT_FALSE(w.DataSource1->flags(w.DataSource1->index(0, sizeColumn)) & Qt::ItemIsEditable);
+
+  w.Edit1->setText(QStringLiteral("report*"));
+  w.btnRefresh->click();
+  const std::string csv = dir.Utf8Path() + "protocol.csv";
+  w.ExportTo(dir.Win1251Path() + "protocol.csv");
+  const std::string text = mvtest::ReadBytes(csv);
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBF\xD0\x94\xD0\xB0\xD1\x82\xD0\xB0;", 0), 0u) << text; // BOM, "Дата;"
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + data->Table1.RecordCount()) << text;
+  EXPECT_NE(text.find("reports.zip"), std::string::npos);
+  EXPECT_EQ(text.find(mv::Win1251ToUtf8(cyrillicName)), std::string::npos); // filtered out
 }
