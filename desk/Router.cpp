@@ -24,14 +24,10 @@ std::string AsideName(const std::string &dir, int k, const std::string &name) {
 // whatever leaves before Commit rolls it back.
 class WriteScope {
 public:
-  explicit WriteScope(ProtocolTable &table) : table_(table) {
-    table_.Open();
-    table_.BeginWrite();
-  }
+  explicit WriteScope(ProtocolTable &table) : table_(table) { table_.BeginWrite(); }
   ~WriteScope() {
     if (!done_)
       table_.Rollback();
-    table_.Close();
   }
   void Commit() {
     table_.Commit();
@@ -101,10 +97,7 @@ bool Router::FileInto(const std::string &staged, const RoutingRule &rule) {
 
   if (const std::optional<std::string> filed = FiledCopyOf(staged, dir, name)) {
     FiledEarlier = true;
-    table_.Open();
-    const bool recorded = table_.HasRowForDir(*filed);
-    table_.Close();
-    if (!recorded) { // moved by a run that ended before its row was written
+    if (!table_.HasRowForDir(*filed)) { // moved by a run that ended before its row was written
       WriteScope write(table_);
       Record(FileNamePart(*filed), *filed, rule.Number);
       write.Commit();
@@ -169,22 +162,22 @@ void Router::MoveOrThrow(const std::string &from, const std::string &to) {
 }
 
 void Router::Record(const std::string &name, const std::string &target, int ruleNumber) {
-  table_.Insert();
-  table_.SetFieldDate("FDate", DayOf(message_->Date));
-  table_.SetFieldTime("FTime", SecondsOfDay(message_->Date));
-  table_.SetFieldString("FName", name);
-  table_.SetFieldString("FDir", target);
-  table_.SetFieldString("FFrom", SenderAddress(*message_));
-  table_.SetFieldString("FTema", DecodeKoi8Word(message_->Subject));
-  table_.SetFieldString("FComment", name + kCommentTail);
+  ProtocolRecord row;
+  row.FDate = DayOf(message_->Date);
+  row.FTime = SecondsOfDay(message_->Date);
+  row.FName = name;
+  row.FDir = target;
+  row.FFrom = SenderAddress(*message_);
+  row.FTema = DecodeKoi8Word(message_->Subject);
+  row.FComment = name + kCommentTail;
   // The audit trail: enough to tell later whether the file is still the
   // document that came, and where it came from.
-  table_.SetFieldText("FSize", std::to_string(FileSize(target)));
-  table_.SetFieldString("FSha256", Sha256OfFile(ToDiskPath(target)));
-  table_.SetFieldString("FMessageId", message_->MessageId);
-  table_.SetFieldString("FMailbox", Mailbox);
-  table_.SetFieldText("FRule", std::to_string(ruleNumber));
-  table_.Post();
+  row.FSize = FileSize(target);
+  row.FSha256 = Sha256OfFile(ToDiskPath(target));
+  row.FMessageId = message_->MessageId;
+  row.FMailbox = Mailbox;
+  row.FRule = ruleNumber;
+  table_.AppendRecord(row);
 }
 
 void Router::NoteWritten(const std::string &dir) {

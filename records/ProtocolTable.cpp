@@ -383,8 +383,12 @@ void ProtocolTable::CreateTable() {
 }
 
 void ProtocolTable::Open() {
-  if (Active())
+  if (Active()) {
+    if (stale_) // rows routing wrote meanwhile
+      Requery(position_ >= 0 ? std::optional<std::int64_t>(rows_[static_cast<std::size_t>(position_)])
+                             : std::nullopt);
     return;
+  }
   if (path_.empty())
     throw EDatabaseError("Missing TableName property");
   db_ = OpenDatabase(path_, SQLITE_OPEN_READWRITE);
@@ -542,6 +546,7 @@ std::string ProtocolTable::VisibleSql(const std::string &columns, std::vector<Ke
 }
 
 void ProtocolTable::Requery(std::optional<std::int64_t> keepRow) {
+  stale_ = false;
   std::vector<KeyValue> values;
   Statement query(db_, VisibleSql("FInc", values));
   for (const KeyValue &value : values)
@@ -847,39 +852,67 @@ void ProtocolTable::Post() {
   Requery(id);
 }
 
-bool ProtocolTable::HasRowForDir(const std::string &path) const {
-  RequireActive();
-  Statement query(db_, "SELECT 1 FROM Protocol WHERE FDir = ? LIMIT 1");
+sqlite3 *ProtocolTable::Store() {
+  if (!keeper_) {
+    if (path_.empty())
+      throw EDatabaseError("Missing TableName property");
+    sqlite3 *db = OpenDatabase(path_, SQLITE_OPEN_READWRITE);
+    try {
+      StoreSortKeys(db);
+    } catch (...) {
+      sqlite3_close_v2(db);
+      throw;
+    }
+    keeper_ = db;
+  }
+  return keeper_;
+}
+
+bool ProtocolTable::HasRowForDir(const std::string &path) {
+  Statement query(Store(), "SELECT 1 FROM Protocol WHERE FDir = ? LIMIT 1");
   query.BindText(path);
   return query.Step();
 }
 
 void ProtocolTable::MoveRowsToDir(const std::string &from, const std::string &to) {
-  RequireBrowsing();
-  Statement change(db_, "UPDATE Protocol SET FDir = ? WHERE FDir = ?");
+  Statement change(Store(), "UPDATE Protocol SET FDir = ? WHERE FDir = ?");
   change.BindText(to);
   change.BindText(from);
   change.Step();
-  Requery(position_ >= 0 ? std::optional<std::int64_t>(rows_[static_cast<std::size_t>(position_)])
-                         : std::nullopt);
+  stale_ = true;
+}
+
+void ProtocolTable::AppendRecord(const ProtocolRecord &record) {
+  if (!record.FDate || !record.FTime || record.FName.empty())
+    throw EDatabaseError("Field '" + std::string(!record.FDate ? "FDate" : !record.FTime ? "FTime" : "FName") +
+                         "' must have a value");
+  Statement insert(Store(), "INSERT INTO Protocol(FDate, FTime, FName, FDir, FFrom, FTema, FComment, FSha256, "
+                            "FMessageId, FMailbox, FSize, FRule, FNameKey, FFromKey) "
+                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, mv_fold(?3), mv_fold(?5))");
+  insert.BindOptional(record.FDate);
+  insert.BindOptional(record.FTime);
+  for (int field : kStringFields) // cut to their sizes, as assigning them field by field does
+    insert.BindText(StringField(record, field)->substr(0, kFields[field].size));
+  insert.BindOptional(record.FSize);
+  insert.BindOptional(record.FRule);
+  insert.Step();
+  stale_ = true;
 }
 
 void ProtocolTable::BeginWrite() {
-  RequireBrowsing();
   // IMMEDIATE takes the write lock now (waiting as long as the busy time-out
   // allows), so the file moves made inside are never followed by a refusal
   // to record them for a lock.
-  Execute(db_, "BEGIN IMMEDIATE;");
+  Execute(Store(), "BEGIN IMMEDIATE;");
 }
 
 void ProtocolTable::Commit() {
-  RequireActive();
-  Execute(db_, "COMMIT;");
+  Execute(Store(), "COMMIT;");
 }
 
 void ProtocolTable::Rollback() {
-  if (Active() && !sqlite3_get_autocommit(db_))
-    sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+  if (keeper_ && !sqlite3_get_autocommit(keeper_))
+    sqlite3_exec(keeper_, "ROLLBACK;", nullptr, nullptr, nullptr);
 }
 
 void ProtocolTable::Cancel() {

@@ -152,11 +152,16 @@ public:
   void Cancel();
   void Delete(); // the current row
   // Routing's bookkeeping, on the whole table whatever filter or range is in
-  // force: whether a row names a path in FDir, and every row naming `from`
-  // made to name `to` (a filed file pushed aside takes its rows along).
-  bool HasRowForDir(const std::string &path) const;
+  // force, through a connection of its own and without the cursor, so that
+  // filing a file costs the same in a protocol of a million rows as in an
+  // empty one; an open cursor shows the changes at its next Open or
+  // requery. Whether a row names a path in FDir; every row naming `from`
+  // made to name `to` (a filed file pushed aside takes its rows along); a
+  // new row (strings cut to their fields' sizes, required fields checked).
+  bool HasRowForDir(const std::string &path);
   void MoveRowsToDir(const std::string &from, const std::string &to);
-  // A write transaction around several changes (and the file moves they
+  void AppendRecord(const ProtocolRecord &record);
+  // A write transaction around such changes (and the file moves they
   // record); Rollback does nothing outside one.
   void BeginWrite();
   void Commit();
@@ -182,6 +187,7 @@ private:
   // the values to bind are appended to values.
   std::string VisibleSql(const std::string &columns, std::vector<KeyValue> &values) const;
   void Requery(std::optional<std::int64_t> keepRow);
+  sqlite3 *Store(); // keeper_, opened (and its file brought up to date) on first use
   void MoveToRow(int row, Change change);
   ProtocolRecord LoadRecord(std::int64_t id) const;
   void Notify(Change change);
@@ -189,7 +195,8 @@ private:
 
   std::string path_;
   sqlite3 *db_ = nullptr;
-  sqlite3 *keeper_ = nullptr; // held from the first open to the end (see Open)
+  sqlite3 *keeper_ = nullptr; // held from the first open to the end (see Open); routing writes through it
+  bool stale_ = false;        // routing wrote rows the cursor has not read yet
   State state_ = State::Inactive;
   std::string indexName_;
   int index_ = 0; // position in the table of indexes
