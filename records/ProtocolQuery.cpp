@@ -2,6 +2,7 @@
 
 namespace mv {
 void ApplyProtocolFilter(ProtocolTable &table, const std::string &name, int fromDay, int toDay) {
+  const ProtocolTable::Batch once(table);
   table.SetFiltered(false);
   table.SetNameFilter(name);
   table.SetFiltered(true);

@@ -228,9 +228,11 @@ const char *const kCreateSql = "CREATE TABLE Protocol("
                                "FNameKey TEXT, FFromKey TEXT,"
                                "FSize INTEGER, FSha256 TEXT, FMessageId TEXT, FMailbox TEXT, FRule INTEGER);"
                                "CREATE UNIQUE INDEX ProtocolPrimary ON Protocol(FDate, FTime, FName, FInc);";
-// The orders that ignore letter case, on the stored sort keys.
+// The orders that ignore letter case, on the stored sort keys. The sender
+// order also carries the name, so that a name filter in that order reads
+// the index alone and not a million rows.
 const char *const kKeyIndexesSql = "CREATE INDEX T1ByFName ON Protocol(FDate, FTime, FNameKey);"
-                                   "CREATE INDEX T1ByFRom ON Protocol(FFromKey, FDate, FTime);";
+                                   "CREATE INDEX T1ByFRom ON Protocol(FFromKey, FDate, FTime, FName);";
 
 sqlite3 *OpenDatabase(const std::string &path1251, int flags) {
   sqlite3 *db = nullptr;
@@ -320,6 +322,10 @@ void StoreSortKeys(sqlite3 *db) {
   }
   Execute(db, "UPDATE Protocol SET FNameKey = mv_fold(FName), FFromKey = mv_fold(FFrom) "
               "WHERE FNameKey IS NULL OR FFromKey IS NULL;");
+  Statement senderIndex(db, "SELECT count(*) FROM pragma_index_info('T1ByFRom')");
+  if (senderIndex.Step() && senderIndex.Int(0) < 4)
+    Execute(db, "BEGIN IMMEDIATE;DROP INDEX IF EXISTS T1ByFRom;"
+                "CREATE INDEX T1ByFRom ON Protocol(FFromKey, FDate, FTime, FName);COMMIT;");
 }
 
 std::string *StringField(ProtocolRecord &r, int field) {
@@ -545,7 +551,24 @@ std::string ProtocolTable::VisibleSql(const std::string &columns, std::vector<Ke
   return sql + "FInc";
 }
 
+void ProtocolTable::DeferRequeries() {
+  ++deferring_;
+}
+
+void ProtocolTable::ResumeRequeries() {
+  if (--deferring_ == 0 && deferred_) {
+    deferred_ = false;
+    if (Active())
+      Requery(deferredKeep_);
+  }
+}
+
 void ProtocolTable::Requery(std::optional<std::int64_t> keepRow) {
+  if (deferring_ > 0) {
+    deferred_ = true;
+    deferredKeep_ = keepRow;
+    return;
+  }
   stale_ = false;
   std::vector<KeyValue> values;
   Statement query(db_, VisibleSql("FInc", values));
@@ -884,11 +907,15 @@ void ProtocolTable::MoveRowsToDir(const std::string &from, const std::string &to
 
 void ProtocolTable::AppendRecord(const ProtocolRecord &record) {
   if (!record.FDate || !record.FTime || record.FName.empty())
-    throw EDatabaseError("Field '" + std::string(!record.FDate ? "FDate" : !record.FTime ? "FTime" : "FName") +
+    throw EDatabaseError("Field '" +
+                         std::string(!record.FDate   ? "FDate"
+                                     : !record.FTime ? "FTime"
+                                                     : "FName") +
                          "' must have a value");
-  Statement insert(Store(), "INSERT INTO Protocol(FDate, FTime, FName, FDir, FFrom, FTema, FComment, FSha256, "
-                            "FMessageId, FMailbox, FSize, FRule, FNameKey, FFromKey) "
-                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, mv_fold(?3), mv_fold(?5))");
+  Statement insert(Store(),
+                   "INSERT INTO Protocol(FDate, FTime, FName, FDir, FFrom, FTema, FComment, FSha256, "
+                   "FMessageId, FMailbox, FSize, FRule, FNameKey, FFromKey) "
+                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, mv_fold(?3), mv_fold(?5))");
   insert.BindOptional(record.FDate);
   insert.BindOptional(record.FTime);
   for (int field : kStringFields) // cut to their sizes, as assigning them field by field does

@@ -167,6 +167,19 @@ public:
   void Commit();
   void Rollback();
 
+  // Several changes of order, filter and range with one re-read of the rows
+  // at the end instead of one each: a protocol of years has a million rows.
+  class Batch {
+  public:
+    explicit Batch(ProtocolTable &table) : table_(table) { table_.DeferRequeries(); }
+    ~Batch() { table_.ResumeRequeries(); }
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+  private:
+    ProtocolTable &table_;
+  };
+
   // Reads the visible rows afresh (keeping the current row where possible).
   void Refresh();
 
@@ -187,6 +200,8 @@ private:
   // the values to bind are appended to values.
   std::string VisibleSql(const std::string &columns, std::vector<KeyValue> &values) const;
   void Requery(std::optional<std::int64_t> keepRow);
+  void DeferRequeries();
+  void ResumeRequeries();
   sqlite3 *Store(); // keeper_, opened (and its file brought up to date) on first use
   void MoveToRow(int row, Change change);
   ProtocolRecord LoadRecord(std::int64_t id) const;
@@ -197,6 +212,9 @@ private:
   sqlite3 *db_ = nullptr;
   sqlite3 *keeper_ = nullptr; // held from the first open to the end (see Open); routing writes through it
   bool stale_ = false;        // routing wrote rows the cursor has not read yet
+  int deferring_ = 0;         // open Batches
+  bool deferred_ = false;     // a re-read is due when the last Batch ends
+  std::optional<std::int64_t> deferredKeep_;
   State state_ = State::Inactive;
   std::string indexName_;
   int index_ = 0; // position in the table of indexes

@@ -3,8 +3,8 @@
 // file them, the headless check, and the courier's promises checked by
 // content after whatever happened:
 // - every document lies in its rule's directory at most once (exactly once
-//   after a clean check), in no other rule's, with one protocol row per filed
-//   file and no row naming a missing file;
+//   after a clean check), in no other rule's, with no row naming a missing
+//   file and at most one row per filed file (exactly one after a clean check);
 // - a message gone from the server has every document filed and its copy kept;
 // - Temp/ and Arh/ are empty.
 #include "DeskTestKit.h"
@@ -141,8 +141,10 @@ public:
     }
     for (const auto &[path, count] : rows)
       EXPECT_TRUE(filed.count(path)) << "a row names " << path << ", which is no filed file";
+    // A run stopped between a move and its row leaves the file without one;
+    // the next check writes it.
     for (const auto &[path, bytes] : filed)
-      EXPECT_EQ(rows.count(path) ? rows.at(path) : 0, 1) << "rows naming " << path;
+      EXPECT_EQ(rows.count(path) ? rows.at(path) : 0, clean ? 1 : rows.count(path)) << "rows naming " << path;
     EXPECT_TRUE(base.Files(base.Dirs.TempDir).empty());
     EXPECT_TRUE(base.Files(base.Dirs.ArhDir).empty());
   }
