@@ -66,20 +66,29 @@ TEST_F(RouterFixture, RulesMatchBySenderAndMaskAndTheFirstMatchWins) {
   EXPECT_EQ(In("All"), Files{"sheet.xls"});
 }
 
-TEST_F(RouterFixture, OlderFilesArePushedAsideAndSecondFilesOfANameShiftTheDate) {
+// Each pushed-aside file takes its rows along, so every row names its own
+// document: two "скан.pdf" in one message, a third from another message.
+TEST_F(RouterFixture, OlderFilesArePushedAsideWithTheirRowsAndSecondFilesOfANameShiftTheDate) {
   base.Rules({{"", "", base.Target("Docs"), 0}});
+  const std::string scan = W("скан.pdf");
   StartMessage("a@example.org", 46000.25);
-  EXPECT_TRUE(Route("scan.pdf", "first"));
-  EXPECT_TRUE(Route("scan.pdf", "second")); // the same message: a later time
+  EXPECT_TRUE(Route(scan, "first"));
+  EXPECT_TRUE(Route(scan, "second")); // the same message: a later time
   EXPECT_EQ(router.DateShiftCount, 1);
   EXPECT_DOUBLE_EQ(message.Date, 46000.25 + mv::Router::kDateShift);
   StartMessage("b@example.org", 46001.0); // another message with a file of that name
-  EXPECT_TRUE(Route("scan.pdf", "third"));
-  EXPECT_EQ(In("Docs"), (Files{"C1_scan.pdf", "C2_scan.pdf", "scan.pdf"}));
-  EXPECT_EQ(ReadBytes(mv::Win1251ToUtf8(base.Target("Docs")) + "scan.pdf"), "third");
-  EXPECT_EQ(ReadBytes(mv::Win1251ToUtf8(base.Target("Docs")) + "C1_scan.pdf"), "first");
-  EXPECT_EQ(ReadBytes(mv::Win1251ToUtf8(base.Target("Docs")) + "C2_scan.pdf"), "second");
-  EXPECT_EQ(Rows(), 3);
+  EXPECT_TRUE(Route(scan, "third"));
+  EXPECT_EQ(In("Docs"), (Files{"C1_скан.pdf", "C2_скан.pdf", "скан.pdf"}));
+  data.Table1.Open();
+  ASSERT_EQ(data.Table1.RecordCount(), 3);
+  for (data.Table1.First(); !data.Table1.Eof(); data.Table1.Next()) {
+    const ProtocolRecord &row = data.Table1.Current();
+    const std::string bytes = row.FFrom == "b@example.org" ? "third"
+                              : row.FTime == 6 * 3600      ? "first"
+                                                           : "second";
+    EXPECT_EQ(ReadBytes(mv::Win1251ToUtf8(row.FDir)), bytes) << mv::Win1251ToUtf8(row.FDir);
+    EXPECT_EQ(row.FName, scan);
+  }
 }
 
 TEST_F(RouterFixture, AFileFiledByAnEarlierDownloadEndsItsRoutingThere) {
