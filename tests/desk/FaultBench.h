@@ -95,8 +95,9 @@ public:
   }
 
   // The promises after anything; with `clean` also that everything is
-  // filed and the mailbox is empty.
-  void ExpectPromises(const std::string &when, bool clean) const {
+  // filed and the mailbox is empty. A killed run ended no cycle: what it had
+  // in Temp/ and Arh/ is cleared by the next one.
+  void ExpectPromises(const std::string &when, bool clean, bool killed = false) const {
     SCOPED_TRACE(when);
     std::map<std::string, std::string> filed; // path -> bytes, in both rule directories
     for (const char *rule : {"Pdf", "All"})
@@ -145,8 +146,10 @@ public:
     // the next check writes it.
     for (const auto &[path, bytes] : filed)
       EXPECT_EQ(rows.count(path) ? rows.at(path) : 0, clean ? 1 : rows.count(path)) << "rows naming " << path;
-    EXPECT_TRUE(base.Files(base.Dirs.TempDir).empty());
-    EXPECT_TRUE(base.Files(base.Dirs.ArhDir).empty());
+    if (!killed) {
+      EXPECT_TRUE(base.Files(base.Dirs.TempDir).empty());
+      EXPECT_TRUE(base.Files(base.Dirs.ArhDir).empty());
+    }
   }
 
 private:

@@ -172,7 +172,7 @@ TEST_F(CourierFaults, KilledAtRandomMomentsThenCheckedAgainNothingIsLostOrFiledT
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     kill(courier, SIGKILL);
     Wait(courier);
-    bench.ExpectPromises("after the kill", false);
+    bench.ExpectPromises("after the kill", false, true);
     const CheckRun again = bench.Check();
     EXPECT_EQ(again.status, 0) << again.err;
     bench.Check(); // the first one's QUIT committed its marks; this one sees the mailbox empty
