@@ -12,6 +12,7 @@
 #include "net/IdExceptions.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "records/ProtocolTable.h"
 
 #include <cstdio>
 #include <exception>
@@ -75,9 +76,10 @@ public:
 } // namespace
 
 Courier::Courier(const WorkingDirs &dirs, ProtocolTable &table, CourierObserver &observer)
-    : Routing(dirs, table), Unpacking(dirs, Routing), dirs_(dirs), observer_(observer) {
+    : Routing(dirs, table), Unpacking(dirs, Routing), dirs_(dirs), table_(table), observer_(observer) {
   Routing.OnFiled = [this](const std::string &target) { observer_.FileRouted(target); };
   Routing.Written = &Written;
+  Routing.Hashes = &hashes_;
   // What a killed run left in the temporary directory is nobody's any more.
   RemoveStaleTempFiles();
 }
@@ -132,8 +134,14 @@ bool Courier::CheckMailExecute() {
     } else {
       ProcessMailbox(MessageCount);
     }
+    StoreHashes();
   } catch (...) {
     observer_.ShowProgress(-1);
+    try {
+      StoreHashes(); // the files filed before the failure keep their audit trail
+    } catch (const std::exception &) {
+      // the cycle's own failure is the one to report
+    }
     // Whatever failed in the session leaves it in an unknown state: it ends
     // without QUIT, so the server commits none of its marks, and the next
     // check handles those messages again (their files are found filed).
@@ -305,6 +313,10 @@ void Courier::ProcessAttachments(TIdMessage &message, int number) {
   }
   observer_.ShowStatus(remembered);
   observer_.ShowBusy(false);
+}
+
+void Courier::StoreHashes() {
+  table_.SetFileHashes(hashes_.Finish());
 }
 
 void Courier::KeepCopy(TIdMessage &message) {

@@ -7,6 +7,7 @@
 #include "config/Config.h"
 #include "config/WorkingDirs.h"
 #include "desk/CourierObserver.h"
+#include "desk/FileHasher.h"
 #include "desk/MessageFetch.h"
 #include "desk/Router.h"
 #include "desk/Unpacker.h"
@@ -109,12 +110,16 @@ private:
   bool CommitMarks();
   void Report(std::vector<MessageProblem> &list, const std::string &key, MessageProblem problem);
   void KeepCopy(TIdMessage &message);
+  // Stores the hashes of the files filed so far (waiting for the last ones).
+  void StoreHashes();
   // Where a kept copy is written before it takes its name.
   std::string PartCopyPath() const;
   void EmptyWorkingDirs() const;
 
   const WorkingDirs &dirs_;
+  ProtocolTable &table_;
   CourierObserver &observer_;
+  FileHasher hashes_;
   MessageSpool spool_; // one file, written anew for every answer
   std::unique_ptr<TIdMessage> current_;
   int currentRow_ = -1;

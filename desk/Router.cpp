@@ -1,6 +1,7 @@
 #include "desk/Router.h"
 
 #include "config/RoutingRules.h"
+#include "desk/FileHasher.h"
 #include "desk/FilingError.h"
 #include "desk/Texts.h"
 #include "mime/Koi8.h"
@@ -133,6 +134,8 @@ bool Router::FileInto(const std::string &staged, const RoutingRule &rule) {
     NoteWritten(dir);
     throw;
   }
+  if (Written)
+    Written->AddFile(target);
   NoteWritten(dir);
   MessageRouted = true;
   if (OnFiled)
@@ -173,11 +176,14 @@ void Router::Record(const std::string &name, const std::string &target, int rule
   // The audit trail: enough to tell later whether the file is still the
   // document that came, and where it came from.
   row.FSize = FileSize(target);
-  row.FSha256 = Sha256OfFile(ToDiskPath(target));
+  if (!Hashes)
+    row.FSha256 = Sha256OfFile(ToDiskPath(target));
   row.FMessageId = message_->MessageId;
   row.FMailbox = Mailbox;
   row.FRule = ruleNumber;
-  table_.AppendRecord(row);
+  const std::int64_t written = table_.AppendRecord(row);
+  if (Hashes)
+    Hashes->Add(written, target);
 }
 
 void Router::NoteWritten(const std::string &dir) {

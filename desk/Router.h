@@ -25,6 +25,7 @@ class ProtocolTable;
 
 namespace mv {
 
+class FileHasher;
 class SyncBatch;
 
 // The sender address a rule's address mask is tested against: the text
@@ -72,6 +73,9 @@ public:
   // Gets every directory a file was filed into or recorded from, for the
   // flush before the server deletes the message (none when unset).
   SyncBatch *Written = nullptr;
+  // Hashes filed files for the audit trail meanwhile; its owner stores the
+  // hashes (unset: each file is hashed as its row is written).
+  FileHasher *Hashes = nullptr;
 
 private:
   bool FileInto(const std::string &staged, const RoutingRule &rule);

@@ -16,6 +16,15 @@ void SyncBatch::Add(const std::string &path) {
   paths_.insert(path);
 }
 
+void SyncBatch::AddFile(const std::string &path) {
+  const int fd = open(ToDiskPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); // starts the writing, waits for nothing
+    close(fd);
+  }
+  Add(path.substr(0, path.find_last_of('/') + 1));
+}
+
 void SyncBatch::Flush() {
   std::set<dev_t> flushed;
   for (const std::string &path : paths_) {

@@ -15,6 +15,10 @@ class SyncBatch {
 public:
   // A file or directory written since the last flush (Windows-1251 path).
   void Add(const std::string &path);
+  // A file just written: its data starts on its way to the disk now, while
+  // the cycle goes on with the network, so that the flush before the QUIT
+  // finds little left to do; its directory is added.
+  void AddFile(const std::string &path);
   bool Empty() const { return paths_.empty(); }
 
   // Flushes every file system that holds an added path, then forgets them.

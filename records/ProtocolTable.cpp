@@ -905,7 +905,26 @@ void ProtocolTable::MoveRowsToDir(const std::string &from, const std::string &to
   stale_ = true;
 }
 
-void ProtocolTable::AppendRecord(const ProtocolRecord &record) {
+void ProtocolTable::SetFileHashes(const std::vector<std::pair<std::int64_t, std::string>> &hashes) {
+  if (hashes.empty())
+    return;
+  Execute(Store(), "BEGIN IMMEDIATE;");
+  try {
+    for (const auto &[row, digest] : hashes) {
+      Statement change(Store(), "UPDATE Protocol SET FSha256 = ? WHERE FInc = ?");
+      change.BindText(digest);
+      change.Bind(KeyValue(row));
+      change.Step();
+    }
+    Execute(Store(), "COMMIT;");
+  } catch (...) {
+    sqlite3_exec(Store(), "ROLLBACK;", nullptr, nullptr, nullptr);
+    throw;
+  }
+  stale_ = true;
+}
+
+std::int64_t ProtocolTable::AppendRecord(const ProtocolRecord &record) {
   if (!record.FDate || !record.FTime || record.FName.empty())
     throw EDatabaseError("Field '" +
                          std::string(!record.FDate   ? "FDate"
@@ -924,6 +943,7 @@ void ProtocolTable::AppendRecord(const ProtocolRecord &record) {
   insert.BindOptional(record.FRule);
   insert.Step();
   stale_ = true;
+  return sqlite3_last_insert_rowid(Store());
 }
 
 void ProtocolTable::BeginWrite() {

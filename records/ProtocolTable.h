@@ -160,7 +160,11 @@ public:
   // new row (strings cut to their fields' sizes, required fields checked).
   bool HasRowForDir(const std::string &path);
   void MoveRowsToDir(const std::string &from, const std::string &to);
-  void AppendRecord(const ProtocolRecord &record);
+  // Returns the new row's FInc.
+  std::int64_t AppendRecord(const ProtocolRecord &record);
+  // Stores the SHA-256 of filed files computed after their rows were
+  // written, in one transaction.
+  void SetFileHashes(const std::vector<std::pair<std::int64_t, std::string>> &hashes);
   // A write transaction around such changes (and the file moves they
   // record); Rollback does nothing outside one.
   void BeginWrite();

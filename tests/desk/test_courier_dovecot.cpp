@@ -6,6 +6,7 @@
 #include "DeskTestKit.h"
 #include "RealServers.h"
 #include "mime/IdDateTime.h"
+#include "platform/Sha256.h"
 #include "records/mData.h"
 #include "tests/archive_rar/RarBuilder.h"
 
@@ -128,6 +129,10 @@ TEST_F(CourierDovecot, OneCheckFilesEveryAttachmentAndASecondFilesNothingTwice) 
   EXPECT_EQ(row.FFrom, "boss@bank.example");
   EXPECT_EQ(row.FTema, "Statement");
   EXPECT_EQ(row.FComment, W("a.pdf извлечен из письма"));
+  // The audit trail, its hash computed beside the cycle.
+  EXPECT_EQ(row.FSize, std::int64_t(pdf.size()));
+  EXPECT_EQ(row.FSha256, mv::Sha256OfFile(mv::Win1251ToUtf8(base.Target("Bank")) + "a.pdf"));
+  EXPECT_EQ(row.FSha256.size(), 64u);
   // The second scan.pdf took a time 7 minutes 12 seconds later; the first
   // one's row followed it to its new name.
   EXPECT_EQ(RowOf(base, base.Target("Bank") + "C1_scan.pdf").FTime, mv::SecondsOfDay(date));
