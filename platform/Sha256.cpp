@@ -157,6 +157,8 @@ private:
 namespace mv {
 std::string Sha256OfFile(const std::string &diskPath) {
   std::ifstream in(diskPath, std::ios::binary);
+  if (!in)
+    return std::string();
   Sha256 sha;
   std::vector<char> buffer(1 << 16);
   while (in) {

@@ -5,5 +5,6 @@
 
 namespace mv {
 // Lower-case hex digest of the file's bytes; the path is as on disk (UTF-8).
+// Empty when the file cannot be opened.
 std::string Sha256OfFile(const std::string &diskPath);
 } // namespace mv

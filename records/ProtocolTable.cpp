@@ -911,6 +911,8 @@ void ProtocolTable::SetFileHashes(const std::vector<std::pair<std::int64_t, std:
   Execute(Store(), "BEGIN IMMEDIATE;");
   try {
     for (const auto &[row, digest] : hashes) {
+      if (digest.empty()) // the file went before it could be read
+        continue;
       Statement change(Store(), "UPDATE Protocol SET FSha256 = ? WHERE FInc = ?");
       change.BindText(digest);
       change.Bind(KeyValue(row));
