@@ -118,3 +118,19 @@ TEST(ProtocolFile, AFileOfTheOldSchemaIsMigratedInPlaceWithItsRows) {
 }
 
 } // namespace
+
+namespace {
+
+// A start stopped while it created the table (by an earlier version, which
+// created it in place) left an empty file: the next start makes the table anew.
+TEST(ProtocolFile, AnEmptyFileLeftByAStoppedStartIsMadeAnew) {
+  mvtest::ScratchDir dir;
+  std::filesystem::create_directories(dir.Utf8Path() + "Protocol");
+  mvtest::WriteBytes(dir.Utf8Path() + "Protocol/Protocol.db", "");
+  TdmMail data(dir.Win1251Path());
+  EXPECT_EQ(data.StartupError(), "");
+  EXPECT_TRUE(data.Table1.Active());
+  EXPECT_EQ(data.Table1.RecordCount(), 0);
+}
+
+} // namespace
