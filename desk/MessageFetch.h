@@ -4,6 +4,7 @@
 // always consumed by the spooling, so a message the reader cannot read (a
 // header line over the limit, a broken part) fails alone and never leaves
 // the connection out of step for the next command.
+#include "config/Config.h"
 #include "mime/IdMessage.h"
 #include "platform/Errors.h"
 
@@ -33,7 +34,7 @@ public:
 
   // The most bytes one answer may bring; beyond it Fetch raises
   // EMessageTooLarge.
-  std::int64_t MaxBytes = std::int64_t{200} << 20;
+  std::int64_t MaxBytes = std::int64_t{MailSettings::kDefaultMaxMessageMB} << 20;
 
   // Sends the command ("TOP n 0", "RETR n") and spools the answer up to its
   // end line. A "-ERR" raises the server's reply when raiseOnError is set,
