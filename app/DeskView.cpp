@@ -4,16 +4,20 @@
 #include "app/Panels.h"
 #include "desk/Courier.h"
 #include "htmlview/HtmlView.h"
+#include "settings/ErrorDisplay.h"
 #include "settings/QtText.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStyle>
 #include <QTreeWidget>
 
 using mv::ToQt;
+using mv::Ui;
 
 namespace {
 // The image list's pictures, from the style's standard icons: picture 5
@@ -171,6 +175,21 @@ void TDeskView::FileRouted(const std::string & /*targetPath*/) {
     w_.lastFiledMessage = message;
     ++w_.MessagesFiledInCycle;
   }
+}
+
+bool TDeskView::FileOnlyNewMail(int messageCount) {
+  if (messageCount <= kAskOnlyNewAbove)
+    return false;
+  QMessageBox box(QMessageBox::Question, mv::ProgramTitle(),
+                  Ui("Этот почтовый ящик проверяется впервые, в нем писем: %1.\n\n"
+                     "Разобрать только новые письма, которые придут после этой проверки? Письма, уже "
+                     "лежащие в ящике, будут отмечены как просмотренные и останутся на сервере.")
+                      .arg(messageCount),
+                  QMessageBox::Yes | QMessageBox::No, &w_);
+  box.button(QMessageBox::Yes)->setText(Ui("Только новые письма"));
+  box.button(QMessageBox::No)->setText(Ui("Разобрать все"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
 }
 
 bool TDeskView::StopRequested() const {

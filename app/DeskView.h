@@ -26,6 +26,11 @@ public:
   void ProcessMessages() override;
   void FileRouted(const std::string &targetPath) override;
   bool StopRequested() const override;
+  bool FileOnlyNewMail(int messageCount) override;
+
+  // A mailbox of at most this many messages is filed whole at its first
+  // visit without a question: the question is for an old, full mailbox.
+  static constexpr int kAskOnlyNewAbove = 20;
 
 private:
   void ClearLabels();

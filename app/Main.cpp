@@ -699,6 +699,11 @@ void TfrmMain::CheckMailCycle() {
   mv::Courier &desk = Desk();
   desk.Settings = mailSettings_;
   desk.DeleteRouted = pnlServerName->CheckBox1->isChecked();
+  try {
+    desk.LeaveDays = mv::ReadLeaveDays(Dirs.BaseDir);
+  } catch (const EIniFileException &) {
+    desk.LeaveDays = 0; // a Mail.ini that cannot be read was reported with the settings
+  }
   struct SessionCommands {
     TfrmMain &w;
     ~SessionCommands() { w.EnableSessionCommands(w.Desk().POP3.IsConnected()); }

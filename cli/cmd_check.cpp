@@ -23,6 +23,8 @@ namespace {
 
 enum ExitStatus { kDone = 0, kCycleFailed = 1, kUsage = 2, kMessagesFailed = 3, kDirectoryInUse = 4 };
 
+constexpr const char *kCheckUsage = "check --base DIR [--loop] [--only-new]";
+
 volatile std::sig_atomic_t stopSignal = 0;
 extern "C" void OnStopSignal(int) {
   stopSignal = 1;
@@ -52,6 +54,9 @@ public:
   std::string StatusText() const override { return status_; }
   void FileRouted(const std::string &target) override { std::cout << Utf8(target) << "\n" << std::flush; }
   bool StopRequested() const override { return stopSignal != 0; }
+  bool FileOnlyNewMail(int /*messageCount*/) override { return OnlyNew; }
+
+  bool OnlyNew = false; // --only-new
 
 private:
   std::string status_;
@@ -102,14 +107,16 @@ bool EndSession(mv::Courier &courier) {
 int RunCheck(const std::vector<std::string> &args) {
   std::string base;
   bool loop = false;
+  bool onlyNew = false;
   try {
-    const CliOptions given(args, {"--base"}, {"--loop"});
+    const CliOptions given(args, {"--base"}, {"--loop", "--only-new"});
     if (!given.Has("--base"))
       throw std::runtime_error("--base is required");
     base = mv::FromDiskPath(given.Value("--base"));
     loop = given.Has("--loop");
+    onlyNew = given.Has("--only-new");
   } catch (const std::exception &e) {
-    std::cerr << e.what() << "\nusage: check --base DIR [--loop]\n";
+    std::cerr << e.what() << "\nusage: " << kCheckUsage << "\n";
     return kUsage;
   }
   if (base.empty() || base.back() != '/')
@@ -132,12 +139,14 @@ int RunCheck(const std::vector<std::string> &args) {
     return kCycleFailed;
   }
   ConsoleObserver observer;
+  observer.OnlyNew = onlyNew;
   mv::Courier courier(dirs, data.Table1, observer);
   int pollSeconds = 0;
   try {
     for (const std::string &problem : ::LoadSettings(base, courier.Settings))
       std::cerr << Utf8(problem) << "\n";
     courier.DeleteRouted = mv::ReadDeleteRouted(base);
+    courier.LeaveDays = mv::ReadLeaveDays(base);
     if (loop)
       pollSeconds = mv::ReadPollIntervalForStart(base);
   } catch (const std::exception &e) {
@@ -174,9 +183,10 @@ int RunCheck(const std::vector<std::string> &args) {
 }
 
 CliCommand command{
-    "check", "check --base DIR [--loop]",
+    "check", kCheckUsage,
     "Run the courier without windows: fetch, file and record the mail of DIR's Mail.ini "
-    "(exit 0 done, 3 some messages failed, 1 the cycle failed, 2 usage, 4 DIR served by another copy)",
+    "(exit 0 done, 3 some messages failed, 1 the cycle failed, 2 usage, 4 DIR served by another copy); "
+    "--only-new: at the first check of a mailbox, take the mail already there as read",
     &RunCheck};
 
 } // namespace

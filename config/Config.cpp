@@ -148,6 +148,14 @@ void WriteDeleteRouted(const std::string &baseDir, bool value) {
   MailIni(baseDir).WriteBool("Check", "Ch_Del", value);
 }
 
+int ReadLeaveDays(const std::string &baseDir) {
+  const int days = MailIni(baseDir).ReadInteger("Check", "LeaveDays", 0);
+  return std::clamp(days, 0, kMaxLeaveDays);
+}
+void WriteLeaveDays(const std::string &baseDir, int days) {
+  MailIni(baseDir).WriteInteger("Check", "LeaveDays", std::clamp(days, 0, kMaxLeaveDays));
+}
+
 bool ReadKeepInTray(const std::string &baseDir) {
   return MailIni(baseDir).ReadBool("Desk", "Tray", false);
 }

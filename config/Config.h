@@ -102,6 +102,12 @@ void RefuseLineBreaks(const SetupTexts &texts);
 // [Check] Ch_Del: delete routed messages from the server.
 bool ReadDeleteRouted(const std::string &baseDir);
 void WriteDeleteRouted(const std::string &baseDir, bool value);
+// [Check] LeaveDays: with removal off, filed messages leave the server once
+// they were first seen this many days ago; 0, missing or not a whole number
+// keeps them there, and a value is kept within 0..kMaxLeaveDays.
+inline constexpr int kMaxLeaveDays = 3650;
+int ReadLeaveDays(const std::string &baseDir);
+void WriteLeaveDays(const std::string &baseDir, int days);
 // [Desk] Tray: the program stays in the system tray while its window is
 // closed or minimised (default false: closing the window ends it).
 bool ReadKeepInTray(const std::string &baseDir);

@@ -1,5 +1,6 @@
 #include "desk/Courier.h"
 
+#include "config/RoutingRules.h"
 #include "desk/AttachmentLookup.h"
 #include "desk/FilingError.h"
 #include "desk/MessageFetch.h"
@@ -7,11 +8,13 @@
 #include "desk/Texts.h"
 #include "mime/BodyText.h"
 #include "mime/ForwardedMessages.h"
+#include "mime/IdDateTime.h"
 #include "mime/IdTrim.h"
 #include "mime/Koi8.h"
 #include "net/IdExceptions.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/Sha256.h"
 #include "records/ProtocolTable.h"
 
 #include <cstdio>
@@ -73,6 +76,19 @@ public:
   using Exception::Exception;
 };
 
+// What the routing rules say, in one text: a message none of whose files a
+// rule took is looked at again when the rules change.
+std::string RulesKey(const std::string &baseDir) {
+  try {
+    std::string text;
+    for (const RoutingRule &rule : ReadRoutingRules(baseDir))
+      text += rule.FileMask + '\n' + rule.AddressMask + '\n' + rule.Directory + '\n';
+    return Sha256Hex(text);
+  } catch (const std::exception &) {
+    return std::string(); // unreadable rules fail every message's routing anyway
+  }
+}
+
 } // namespace
 
 Courier::Courier(const WorkingDirs &dirs, ProtocolTable &table, CourierObserver &observer)
@@ -112,6 +128,7 @@ bool Courier::CheckMailExecute() {
   Failures.clear();
   ArchiveProblems.clear();
   FailedCount = 0;
+  FetchedCount = 0;
   inNetwork_ = false;
   // Temp/ and Arh/ hold the message under processing alone; whatever a
   // stopped run left there belongs to no message of this cycle.
@@ -125,6 +142,7 @@ bool Courier::CheckMailExecute() {
       MailboxKB = size < 0 ? 0 : static_cast<int>(size / 1024);
     }
     observer_.ShowFileStatus(MessageCount, MailboxKB);
+    OpenMailboxState();
     if (MessageCount < 1) {
       observer_.ShowStatus(Cp1251("Нет сообщений на сервере"));
       CurrentMessage = nullptr;
@@ -134,6 +152,8 @@ bool Courier::CheckMailExecute() {
     } else {
       ProcessMailbox(MessageCount);
     }
+    if (!state_ && MessageCount > 0)
+      observer_.ShowStatus(Cp1251("Сервер не сообщает UIDL: все письма загружаются при каждой проверке"));
     StoreHashes();
   } catch (...) {
     observer_.ShowProgress(-1);
@@ -160,6 +180,8 @@ void Courier::LogIn() {
   // quietly here; the log-in below opens a new one.
   if (POP3.IsConnected())
     CommitMarks();
+  else
+    FlushWritten();
   POP3.Host = Settings.PopHost;
   POP3.Port = Settings.PopPort;
   POP3.Username = Settings.PopUser;
@@ -175,9 +197,65 @@ void Courier::LogIn() {
   observer_.ShowConnected(true);
 }
 
+void Courier::FlushWritten() {
+  Written.Flush();
+  if (!stateWritten_)
+    return;
+  try {
+    MailboxState::MarkSynced(table_);
+    stateWritten_ = false;
+  } catch (const std::exception &) {
+    // The rows stay unsettled: their messages are fetched once more, and
+    // their files are found filed.
+  }
+}
+
+void Courier::OpenMailboxState() {
+  state_.reset();
+  ids_.clear();
+  bool listed = false;
+  {
+    NetworkStep net(inNetwork_);
+    listed = POP3.UniqueIds(ids_);
+  }
+  if (!listed)
+    return;
+  state_ = std::make_unique<MailboxState>(table_, Routing.Mailbox);
+  rulesKey_ = RulesKey(dirs_.BaseDir);
+  state_->ForgetAllBut(ids_);
+  if (state_->Visited())
+    return;
+  // The first visit: an old mailbox may be filed from its beginning, or be
+  // taken as read so that only the mail arriving from now on is filed.
+  const double now = Now();
+  if (MessageCount > 0 && observer_.FileOnlyNewMail(MessageCount)) {
+    const std::vector<std::int64_t> &sizes = POP3.ListedSizes();
+    table_.BeginWrite();
+    try {
+      for (std::size_t i = 0; i < ids_.size(); ++i) {
+        KnownMessage skipped;
+        skipped.Uidl = ids_[i];
+        skipped.Size = i < sizes.size() ? sizes[i] : -1;
+        skipped.FirstSeen = skipped.LastTry = now;
+        skipped.Outcome = MessageOutcome::Skipped;
+        skipped.Synced = true; // nothing of it was written
+        if (!skipped.Uidl.empty())
+          state_->Save(skipped);
+      }
+      state_->Visit(now);
+      table_.Commit();
+    } catch (...) {
+      table_.Rollback();
+      throw;
+    }
+    return;
+  }
+  state_->Visit(now);
+}
+
 bool Courier::CommitMarks() {
   try {
-    Written.Flush();
+    FlushWritten();
   } catch (...) {
     POP3.DropConnection();
     throw;
@@ -206,6 +284,7 @@ void Courier::ProcessMailbox(int count) {
       inNetwork_ = false;
       EmptyWorkingDirs();
       ++FailedCount;
+      NoteFailure(e.what());
       // Row k stays the message numbered k + 1, which the mark commands
       // delete: a message whose header failed gets its row all the same.
       if (!rowAdded_) {
@@ -231,6 +310,29 @@ void Courier::ProcessMessage(int number) {
   // selects meanwhile: SelectRow does nothing while a cycle runs.
   CurrentMessage = &message;
   rowAdded_ = false;
+  pending_.reset();
+
+  const std::vector<std::int64_t> &sizes = POP3.ListedSizes();
+  const std::int64_t listedSize = number <= static_cast<int>(sizes.size()) ? sizes[number - 1] : -1;
+  const std::string uidl = number <= static_cast<int>(ids_.size()) ? ids_[number - 1] : std::string();
+  if (state_ && !uidl.empty()) {
+    std::optional<KnownMessage> known = state_->Find(uidl);
+    // A server may give the id of a removed message to a new one: another
+    // size means another message.
+    if (known && known->Size != listedSize)
+      known.reset();
+    if (known && Settled(*known)) {
+      ListKnown(number, *known);
+      return;
+    }
+    pending_ = std::make_unique<KnownMessage>(known ? *known : KnownMessage{});
+    if (!known) {
+      pending_->Uidl = uidl;
+      pending_->FirstSeen = Now();
+    }
+    pending_->Size = listedSize;
+  }
+
   int size = 0;
   {
     NetworkStep net(inNetwork_);
@@ -241,19 +343,129 @@ void Courier::ProcessMessage(int number) {
     NetworkStep net(inNetwork_);
     size = POP3.MessageSize(number);
   }
-  observer_.AddMessageRow(RowOf(message, size));
+  const MessageRow row = RowOf(message, size);
+  observer_.AddMessageRow(row);
   ++rowCount_;
   rowAdded_ = true;
+  if (pending_) {
+    pending_->HasHeaders = true;
+    pending_->Caption = row.Caption;
+    pending_->From = row.From;
+    pending_->Date = message.Date;
+    pending_->MessageId = message.MessageId;
+  }
   if (size > spool_.MaxBytes)
     throw EMessageOverLimit(Cp1251("Сообщение размером ") + std::to_string(size >> 20) +
                             Cp1251(" МБ больше предела ") + std::to_string(Settings.MaxMessageMB) +
                             Cp1251(" МБ (MaxMessageMB в Mail.ini): не загружено, оставлено на сервере"));
   Routing.MessageRouted = false;
+  Routing.FiledEarlier = false;
+  Routing.RecordedRows.clear();
   RetrieveAndShow(message, number);
+  MessageOutcome outcome = MessageOutcome::NoAttachments;
+  bool removed = false;
   if (message.Parts.Count() > 0) {
     ProcessAttachments(message, number);
-    RemoveRoutedMessage(message, number);
+    removed = RemoveRoutedMessage(message, number);
+    outcome = Routing.MessageRouted || Routing.FiledEarlier ? MessageOutcome::Filed : MessageOutcome::Unmatched;
   }
+  if (pending_) {
+    pending_->Outcome = outcome;
+    pending_->Tries = 0;
+    pending_->LastError.clear();
+    pending_->RulesKey = rulesKey_;
+    pending_->Kept = pending_->Kept || removed;
+    for (std::int64_t filed : Routing.RecordedRows)
+      pending_->Rows += (pending_->Rows.empty() ? "" : " ") + std::to_string(filed);
+    SaveState(*pending_);
+  }
+}
+
+bool Courier::Settled(const KnownMessage &known) const {
+  if (!known.Synced)
+    return false; // what its turn wrote may not be on disk yet
+  switch (known.Outcome) {
+  case MessageOutcome::Filed:
+  case MessageOutcome::NoAttachments:
+  case MessageOutcome::Skipped:
+    return true;
+  case MessageOutcome::Unmatched:
+    return known.RulesKey == rulesKey_;
+  case MessageOutcome::Failed:
+    return known.Tries >= kMaxTries && Now() - known.LastTry < 1.0;
+  }
+  return false;
+}
+
+bool Courier::LeaveExpired(const KnownMessage &known) const {
+  return LeaveDays > 0 && known.FirstSeen > 0 && Now() - known.FirstSeen >= LeaveDays;
+}
+
+void Courier::ListKnown(int number, KnownMessage &known) {
+  if (!known.HasHeaders) { // taken as read at the first visit: its row needs the headers, once
+    {
+      NetworkStep net(inNetwork_);
+      spool_.Fetch(POP3, "TOP " + std::to_string(number) + " 0", true);
+    }
+    spool_.ReadInto(*current_, true);
+    const MessageRow row = RowOf(*current_, static_cast<int>(known.Size));
+    known.HasHeaders = true;
+    known.Caption = row.Caption;
+    known.From = row.From;
+    known.Date = current_->Date;
+    known.MessageId = current_->MessageId;
+    state_->Save(known);
+  }
+  MessageRow row;
+  row.Caption = known.Caption;
+  row.From = known.From;
+  row.Date = RowDateText(known.Date);
+  row.Size = std::to_string(known.Size);
+  observer_.AddMessageRow(row);
+  ++rowCount_;
+  rowAdded_ = true;
+  if (known.Outcome == MessageOutcome::Filed && (DeleteRouted || LeaveExpired(known)))
+    RemoveKnownMessage(number, known);
+  // The row's message is not held: a click on it fetches it.
+  CurrentMessage = nullptr;
+  current_.reset();
+  currentRow_ = -1;
+}
+
+void Courier::RemoveKnownMessage(int number, KnownMessage &known) {
+  if (!known.Kept) {
+    // Filed while removal was off: its copy is kept now.
+    Retrieve(*current_, number);
+    KeepCopy(*current_);
+    known.Kept = true;
+    state_->Save(known);
+  }
+  {
+    NetworkStep net(inNetwork_);
+    POP3.DeleteMessage(number);
+  }
+  observer_.SetRowIcon(number - 1, kIconMarked);
+}
+
+void Courier::SaveState(KnownMessage &entry) {
+  entry.LastTry = Now();
+  entry.Synced = false;
+  state_->Save(entry);
+  stateWritten_ = true;
+}
+
+void Courier::NoteFailure(const std::string &text) {
+  if (!pending_)
+    return;
+  try {
+    pending_->Outcome = MessageOutcome::Failed;
+    ++pending_->Tries;
+    pending_->LastError = text;
+    SaveState(*pending_);
+  } catch (const std::exception &) {
+    // Without the note the message is tried again at every check.
+  }
+  pending_.reset();
 }
 
 void Courier::Retrieve(TIdMessage &message, int number) {
@@ -264,8 +476,10 @@ void Courier::Retrieve(TIdMessage &message, int number) {
     fetched = spool_.Fetch(POP3, "RETR " + std::to_string(number), false);
   }
   // A refused RETR leaves the message empty, and the view shows it so.
-  if (fetched)
+  if (fetched) {
     spool_.ReadInto(message, false);
+    ++FetchedCount;
+  }
 }
 
 void Courier::RetrieveAndShow(TIdMessage &message, int number) {
@@ -340,12 +554,13 @@ void Courier::KeepCopy(TIdMessage &message) {
   Written.Add(dirs_.DeleteDir);
 }
 
-void Courier::RemoveRoutedMessage(TIdMessage &message, int number) {
+bool Courier::RemoveRoutedMessage(TIdMessage &message, int number) {
   // A message whose files were all filed by an earlier download (its marks
   // were undone, or the session was lost before the QUIT) counts as routed
   // too: otherwise it would stay on the server for good.
-  if (!DeleteRouted || !(Routing.MessageRouted || Routing.FiledEarlier))
-    return;
+  const bool due = DeleteRouted || (pending_ && LeaveExpired(*pending_));
+  if (!due || !(Routing.MessageRouted || Routing.FiledEarlier))
+    return false;
   KeepCopy(message);
   {
     NetworkStep net(inNetwork_);
@@ -354,6 +569,7 @@ void Courier::RemoveRoutedMessage(TIdMessage &message, int number) {
   // The row shows the mark like one made by hand.
   observer_.SetRowIcon(number - 1, kIconMarked);
   observer_.ClearMessageView();
+  return true;
 }
 
 void Courier::SelectRow(int row) {

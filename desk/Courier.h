@@ -14,6 +14,7 @@
 #include "mime/IdMessage.h"
 #include "net/IdPOP3.h"
 #include "platform/SyncBatch.h"
+#include "records/MailboxState.h"
 
 #include <memory>
 #include <set>
@@ -34,6 +35,14 @@ public:
   // The mail settings in use and the "delete routed messages" check box.
   MailSettings Settings;
   bool DeleteRouted = false;
+  // [Check] LeaveDays: with removal off, a message whose files were filed
+  // leaves the server (its copy kept) once it was first seen this many days
+  // ago; 0 keeps it there.
+  int LeaveDays = 0;
+
+  // After this many failed turns in a row a message is tried, and reported,
+  // once a day only.
+  static constexpr int kMaxTries = 5;
 
   TIdPOP3 POP3;
   int MessageCount = 0; // from the last STAT
@@ -65,8 +74,9 @@ public:
   // on the open session. Does nothing while a cycle runs.
   void SelectRow(int row);
 
-  // Removal: copy into DeleteDir and DELE, for a routed message.
-  void RemoveRoutedMessage(TIdMessage &message, int number);
+  // Removal: copy into DeleteDir and DELE, for a routed message when removal
+  // is on (or the message's days on the server are over). True when removed.
+  bool RemoveRoutedMessage(TIdMessage &message, int number);
 
   // Connection commands. Each raises on a refused command; none may run
   // during a cycle (the window disables them, the courier refuses them).
@@ -88,6 +98,11 @@ public:
   std::vector<MessageProblem> ArchiveProblems;
   // Number of messages whose turn failed in the last cycle, listed or not.
   int FailedCount = 0;
+  // Messages downloaded whole (RETR) in the last cycle.
+  int FetchedCount = 0;
+  // Whether the server gave the messages' unique ids in the last cycle:
+  // without them every message is downloaded and routed at every check.
+  bool KnowsMessages() const { return state_ != nullptr; }
 
   // Steps of the cycle, public so that each can be driven alone.
   void ProcessMailbox(int count);
@@ -102,7 +117,22 @@ public:
 
 private:
   void LogIn();
+  // UIDL and the mailbox's state; at the first visit, the question whether
+  // the mail already there is to be filed.
+  void OpenMailboxState();
   void ProcessMessage(int number);
+  // Whether a known message needs no download in this cycle.
+  bool Settled(const KnownMessage &known) const;
+  bool LeaveExpired(const KnownMessage &known) const;
+  // The row of a message handled in an earlier cycle (headers read once if
+  // the state has none), and its removal when that is due.
+  void ListKnown(int number, KnownMessage &known);
+  void RemoveKnownMessage(int number, KnownMessage &known);
+  // The outcome of the message under processing, into the state.
+  void SaveState(KnownMessage &entry);
+  void NoteFailure(const std::string &text);
+  // Flushes Written, after which the state written so far counts.
+  void FlushWritten();
   // RETR into the message (reset first); a refused RETR leaves it empty.
   void Retrieve(TIdMessage &message, int number);
   // Flushes Written, then QUIT; a flush that fails drops the session
@@ -128,6 +158,11 @@ private:
   bool inNetwork_ = false; // a failure now belongs to the connection
   bool rowAdded_ = false;  // the message under processing has its row
   std::set<std::string> reported_;
+  std::unique_ptr<MailboxState> state_; // null when the server gives no UIDL
+  std::vector<std::string> ids_;        // UIDL by message number - 1
+  std::string rulesKey_;                // the routing rules of this cycle
+  std::unique_ptr<KnownMessage> pending_; // the state of the message under processing
+  bool stateWritten_ = false;           // state rows wait for the next flush
 };
 
 } // namespace mv

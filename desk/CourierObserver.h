@@ -74,6 +74,9 @@ public:
   virtual void FileRouted(const std::string & /*targetPath*/) {}
   // Lets the user interface breathe between messages.
   virtual void ProcessMessages() {}
+  // Asked at the first visit of a mailbox that holds messages: true takes
+  // them all as read, so that only mail arriving from now on is filed.
+  virtual bool FileOnlyNewMail(int /*messageCount*/) { return false; }
   // Asked before each message: true ends the cycle there (the headless
   // runner's stop signal), so the message under processing is finished.
   virtual bool StopRequested() const { return false; }

@@ -65,6 +65,7 @@ void Router::BeginMessage(TIdMessage &message) {
   DateShiftCount = 0;
   MessageRouted = false;
   FiledEarlier = false;
+  RecordedRows.clear();
 }
 
 bool Router::RouteFile(const std::string &staged) {
@@ -182,6 +183,7 @@ void Router::Record(const std::string &name, const std::string &target, int rule
   row.FMailbox = Mailbox;
   row.FRule = ruleNumber;
   const std::int64_t written = table_.AppendRecord(row);
+  RecordedRows.push_back(written);
   if (Hashes)
     Hashes->Add(written, target);
 }

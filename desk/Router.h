@@ -16,6 +16,7 @@
 #include "config/WorkingDirs.h"
 #include "mime/IdMessage.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,6 +65,8 @@ public:
   int DateShiftCount = 0;
   bool MessageRouted = false;
   bool FiledEarlier = false;
+  // The protocol rows written for the message (FInc).
+  std::vector<std::int64_t> RecordedRows;
 
   // The mailbox the messages come from, as the protocol records it.
   std::string Mailbox;

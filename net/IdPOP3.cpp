@@ -97,31 +97,65 @@ int TIdPOP3::CountMessages() {
 }
 
 std::int64_t TIdPOP3::MailboxSize() {
+  listedSizes_.clear();
   try {
     SendCommand("LIST", OkCode);
   } catch (const EIdProtocolReplyError &) {
     return -1; // refused: the size is unknown, the session goes on
   }
   std::int64_t total = 0;
+  try {
+    ReadNumberedList("LIST", [&](int number, const std::string &rest) {
+      const std::int64_t size = mv::StrToIntDef(rest.substr(0, rest.find(' ')), 0);
+      total += size;
+      if (number > static_cast<int>(listedSizes_.size()))
+        listedSizes_.resize(static_cast<std::size_t>(number), -1);
+      listedSizes_[static_cast<std::size_t>(number - 1)] = size;
+    });
+  } catch (const EIdPOP3ListBroken &) {
+    listedSizes_.clear();
+    return -1; // the list broke off: the size is unknown, the session closed
+  }
+  return total;
+}
+
+bool TIdPOP3::UniqueIds(std::vector<std::string> &ids) {
+  ids.clear();
+  if (SendCommand("UIDL") != OkCode)
+    return false;
+  ReadNumberedList("UIDL", [&](int number, const std::string &rest) {
+    if (number > static_cast<int>(ids.size()))
+      ids.resize(static_cast<std::size_t>(number));
+    ids[static_cast<std::size_t>(number - 1)] = rest.substr(0, rest.find(' '));
+  });
+  return true;
+}
+
+void TIdPOP3::ReadNumberedList(const std::string &command,
+                               const std::function<void(int, const std::string &)> &take) {
   for (int lines = 0;; ++lines) {
     std::string line;
     try {
       line = ReadLine();
-    } catch (const Exception &) {
-      // The list broke off: the size is unknown, and the session, out of
-      // step with the server, is closed so that no later command misreads.
+    } catch (const Exception &e) {
+      // The list broke off: the session, out of step with the server, is
+      // closed so that no later command misreads.
       DropConnection();
-      return -1;
+      throw EIdPOP3ListBroken("The server's " + command + " answer broke off: " + e.what());
     }
     if (line == "." || line.empty())
-      break;
+      return;
     if (lines >= MaxMessages) {
       DropConnection();
-      throw EIdException("The server's LIST answer runs past " + std::to_string(MaxMessages) + " messages");
+      throw EIdException("The server's " + command + " answer runs past " + std::to_string(MaxMessages) +
+                         " messages");
     }
-    total += mv::StrToIntDef(SecondField(line), 0);
+    const std::size_t space = line.find(' ');
+    const int number = mv::StrToIntDef(line.substr(0, space), 0);
+    // A number no message can have is a line no command can refer to.
+    if (number >= 1 && number <= MaxMessages && space != std::string::npos)
+      take(number, line.substr(space + 1));
   }
-  return total;
 }
 
 int TIdPOP3::MessageSize(int number) {

@@ -5,7 +5,15 @@
 #include "mime/IdMessageClient.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+// A multi-line answer (LIST, UIDL) broke off before its end line; the
+// connection has been closed.
+class EIdPOP3ListBroken : public EIdException {
+public:
+  using EIdException::EIdException;
+};
 
 enum class TIdPop3Status { Ok, Err, Unrecognized };
 
@@ -46,6 +54,14 @@ public:
   // that breaks off closes the connection (it is out of step with the
   // server); one that runs past MaxMessages lines closes it and raises.
   std::int64_t MailboxSize();
+  // The sizes LIST gave, by message number (element n - 1; -1 for a number
+  // the list did not name), as the last MailboxSize read them.
+  const std::vector<std::int64_t> &ListedSizes() const { return listedSizes_; }
+  // UIDL (RFC 1939): every message's unique id by message number (element
+  // n - 1; empty for a number the list did not name). False, the session
+  // going on, when the server refuses the command. A list that breaks off or
+  // runs past MaxMessages lines closes the connection and raises.
+  bool UniqueIds(std::vector<std::string> &ids);
   // LIST n: the size, or -1 when the reply has none.
   int MessageSize(int number);
   // TOP n 0 and the header reading.
@@ -66,4 +82,9 @@ public:
 
 private:
   void SwitchToTLS();
+  // Reads the lines of a multi-line answer up to its end line, giving each
+  // "n text" line's number and text; see UniqueIds for the failures.
+  void ReadNumberedList(const std::string &command, const std::function<void(int, const std::string &)> &take);
+
+  std::vector<std::int64_t> listedSizes_;
 };

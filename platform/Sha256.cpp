@@ -155,6 +155,12 @@ private:
 } // namespace
 
 namespace mv {
+std::string Sha256Hex(const std::string &bytes) {
+  Sha256 sha;
+  sha.Update(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+  return sha.HexDigest();
+}
+
 std::string Sha256OfFile(const std::string &diskPath) {
   std::ifstream in(diskPath, std::ios::binary);
   if (!in)

@@ -171,6 +171,10 @@ public:
   void Commit();
   void Rollback();
 
+  // The connection routing writes through (opened, and its file brought up
+  // to date, on first use), for the courier's own tables in the same file.
+  sqlite3 *Store();
+
   // Several changes of order, filter and range with one re-read of the rows
   // at the end instead of one each: a protocol of years has a million rows.
   class Batch {
@@ -206,7 +210,6 @@ private:
   void Requery(std::optional<std::int64_t> keepRow);
   void DeferRequeries();
   void ResumeRequeries();
-  sqlite3 *Store(); // keeper_, opened (and its file brought up to date) on first use
   void MoveToRow(int row, Change change);
   ProtocolRecord LoadRecord(std::int64_t id) const;
   void Notify(Change change);

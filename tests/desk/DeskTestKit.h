@@ -110,4 +110,24 @@ inline int Shell(const std::string &command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+inline const std::string kCli = std::string(MV_BINARY_DIR) + "/bin/mailvornex-cli";
+
+struct CheckRun {
+  int status = -1;
+  std::string out, err;
+};
+
+// The headless check of a program directory (options after the directory,
+// `prefix` before the program, e.g. "setpriv ... "), its output in files.
+inline CheckRun RunCheck(const std::string &base1251, const std::string &options = "",
+                         const std::string &prefix = "") {
+  const std::string dir = mv::Win1251ToUtf8(base1251);
+  CheckRun run;
+  run.status =
+      Shell(prefix + kCli + " check --base " + dir + options + " >" + dir + "out.txt 2>" + dir + "err.txt");
+  run.out = ReadBytes(dir + "out.txt");
+  run.err = ReadBytes(dir + "err.txt");
+  return run;
+}
+
 } // namespace desktest

@@ -18,7 +18,6 @@
 
 namespace desktest {
 
-inline const std::string kCli = std::string(MV_BINARY_DIR) + "/bin/mailvornex-cli";
 
 struct Doc {
   std::string name, bytes;
@@ -27,11 +26,6 @@ struct Doc {
 struct Mail {
   std::string subject;
   std::vector<Doc> docs;
-};
-
-struct CheckRun {
-  int status = -1;
-  std::string out, err;
 };
 
 inline std::string RandomBytes(std::size_t size, unsigned seed) {
@@ -85,14 +79,7 @@ public:
   void PointAt(int port) const { SetMailIni("Pop3", "ServerPort", port); }
 
   // The check, as `prefix` says (e.g. "setpriv ... "), its output in files.
-  CheckRun Check(const std::string &prefix = "") const {
-    const std::string dir = mv::Win1251ToUtf8(base.Base());
-    CheckRun run;
-    run.status = Shell(prefix + kCli + " check --base " + dir + " >" + dir + "out.txt 2>" + dir + "err.txt");
-    run.out = ReadBytes(dir + "out.txt");
-    run.err = ReadBytes(dir + "err.txt");
-    return run;
-  }
+  CheckRun Check(const std::string &prefix = "") const { return RunCheck(base.Base(), "", prefix); }
 
   // The promises after anything; with `clean` also that everything is
   // filed and the mailbox is empty. A killed run ended no cycle: what it had

@@ -18,20 +18,8 @@ using Files = std::vector<std::string>;
 
 const char *const kDate = "Tue, 01 Dec 2026 10:00:00 +0000";
 
-struct CheckRun {
-  int status = -1;
-  std::string out, err;
-};
-
-const std::string kCli = std::string(MV_BINARY_DIR) + "/bin/mailvornex-cli";
-
 CheckRun Check(const ScratchBase &base, const std::string &options = "") {
-  const std::string dir = mv::Win1251ToUtf8(base.Base());
-  CheckRun run;
-  run.status = Shell(kCli + " check --base " + dir + options + " >" + dir + "out.txt 2>" + dir + "err.txt");
-  run.out = ReadBytes(dir + "out.txt");
-  run.err = ReadBytes(dir + "err.txt");
-  return run;
+  return RunCheck(base.Base(), options);
 }
 
 std::string Random(std::size_t size, unsigned seed) {

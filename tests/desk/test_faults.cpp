@@ -222,13 +222,13 @@ TEST(CourierLimits, AnswersPastTheirLimitsEndTheCycleOrTheMessage) {
        "more than 1000000", 0},
       {"a message larger than the limit by LIST",
        [&](ScriptedPeer &p) {
-         p.Reply("+OK 1 600000000").Reply("+OK").Line("1 600000000").Line(".");
+         p.Reply("+OK 1 600000000").Reply("+OK").Line("1 600000000").Line(".").Reply("-ERR");
          p.Reply("+OK").Send(header).Line(".").Reply("+OK 1 600000000").Reply("+OK bye");
        },
        3, "MaxMessageMB", 0},
       {"a RETR without end",
        [&](ScriptedPeer &p) {
-         p.Reply("+OK 1 100").Reply("+OK").Line("1 100").Line(".");
+         p.Reply("+OK 1 100").Reply("+OK").Line("1 100").Line(".").Reply("-ERR");
          p.Reply("+OK").Send(header).Line(".").Reply("+OK 1 100").Reply("+OK").Send(header);
          for (int i = 0; i < 40; ++i) // 2.6 MB, twice the limit, and still no end line
            p.Send(std::string(65534, 'x') + "\r\n");

@@ -37,7 +37,7 @@ struct CourierFixture : ::testing::Test {
 };
 
 void EmptyMailboxSession(ScriptedPeer &peer) {
-  peer.Line("+OK ready").Reply("+OK").Reply("+OK").Reply("+OK 0 0").Reply("+OK").Line(".");
+  peer.Line("+OK ready").Reply("+OK").Reply("+OK").Reply("+OK 0 0").Reply("+OK").Line(".").Reply("-ERR");
 }
 
 TEST_F(CourierFixture, ASessionTheServerDroppedIsReplacedQuietly) {
@@ -141,6 +141,7 @@ TEST(CourierDurability, WhatACycleWroteIsFlushedBeforeTheQuitThatDeletesItsMail)
     base.Rules({{"", "", base.Target("Docs"), 0}});
     ScriptedPeer peer;
     peer.Line("+OK ready").Reply("+OK").Reply("+OK").Reply("+OK 1 400").Reply("+OK").Line("1 400").Line(".");
+    peer.Reply("-ERR"); // no UIDL
     peer.Reply("+OK").Send(message.substr(0, message.find("\r\n\r\n") + 4)).Line(".");
     peer.Reply("+OK 1 400").Reply("+OK").Send(message).Line(".").Reply("+OK marked").Reply("+OK bye");
     peer.Start();

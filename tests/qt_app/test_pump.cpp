@@ -37,6 +37,7 @@ void SlowRetrieval(ScriptedPeer &peer) {
   peer.Line("+OK ready").Reply("+OK").Reply("+OK");
   peer.Reply("+OK 1 " + size);                                                // STAT
   peer.Reply("+OK").Line("1 " + size).Line(".");                              // LIST
+  peer.Reply("-ERR");                                                         // UIDL
   peer.Reply("+OK").Send("From: a@example.org\r\nSubject: Big\r\n\r\n.\r\n"); // TOP 1 0
   peer.Reply("+OK 1 " + size);                                                // LIST 1
   peer.Reply("+OK").Send(kMessage.substr(0, 1000)).Hold();                    // RETR 1, half of it

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -353,6 +354,22 @@ int DovecotServer::StoredMessageCount() const {
     for (const auto &entry : fs::directory_iterator(FWorkDir + "/mail/test" + sub))
       count += entry.is_regular_file();
   return count;
+}
+
+void DovecotServer::Deliver(const std::string &message) {
+  static int delivered = 0;
+  const std::string maildir = FWorkDir + "/mail/test";
+  const std::string bytes = WithCrLf(message);
+  const int number = ++delivered;
+  const std::string name = std::to_string(1800000000 + number) + ".M" + std::to_string(number) +
+                           "P0.mvdeliver,S=" + std::to_string(bytes.size()) + ",W=" + std::to_string(bytes.size());
+  // Written whole in tmp/ and then moved, as a delivery agent does, so the
+  // server never lists half a message; owned like the rest of the mailbox.
+  WriteFile(maildir + "/tmp/" + name, bytes);
+  struct stat owner {};
+  if (stat(maildir.c_str(), &owner) == 0)
+    chown((maildir + "/tmp/" + name).c_str(), owner.st_uid, owner.st_gid);
+  fs::rename(maildir + "/tmp/" + name, maildir + "/new/" + name);
 }
 
 std::vector<std::string> DovecotServer::StoredMessages() const {

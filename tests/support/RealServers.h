@@ -54,6 +54,8 @@ public:
   int StoredMessageCount() const;
   // The texts of those message files.
   std::vector<std::string> StoredMessages() const;
+  // Adds a message at the end of the mailbox, as new mail arrives.
+  void Deliver(const std::string &message);
 
 private:
   void Start(const std::vector<std::string> &messages);
