@@ -1,5 +1,6 @@
 #include "settings/Setup.h"
 
+#include "platform/Errors.h"
 #include "settings/ErrorDisplay.h"
 #include "settings/QtText.h"
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -71,6 +73,14 @@ TfmSetup::TfmSetup(QWidget *parent, std::string baseDir, MailSettings &settings,
   cboPopSecurity = AddSecurityChoice(popForm);
   edtPopFingerprint = AddField(popForm, "Отпе&чаток сертификата (SHA-256)");
   ProposePortOnChoice(cboPopSecurity, POPPort, UsualPop3Port);
+  spnLeaveDays = new QSpinBox;
+  spnLeaveDays->setRange(0, mv::kMaxLeaveDays);
+  spnLeaveDays->setSuffix(Ui(" дн."));
+  spnLeaveDays->setSpecialValueText(Ui("без срока"));
+  spnLeaveDays->setToolTip(Ui("Когда удаление разобранных сообщений выключено, письмо, из которого "
+                              "разобраны файлы, удаляется с сервера через столько дней (копия "
+                              "сохраняется). 0 - оставлять без срока."));
+  popForm->addRow(Ui("Оставлять на сер&вере"), spnLeaveDays);
   PageControl1->addTab(popPage, Ui("POP3 установки"));
 
   auto *smtpPage = new QWidget;
@@ -124,6 +134,11 @@ void TfmSetup::FormCreate() {
   edtPopFingerprint->setText(ToQt(settings_.PopTLS.Fingerprint));
   ShowMode(cboSmtpSecurity, settings_.SmtpTLS.Mode);
   edtSmtpFingerprint->setText(ToQt(settings_.SmtpTLS.Fingerprint));
+  try {
+    spnLeaveDays->setValue(mv::ReadLeaveDays(baseDir_));
+  } catch (const Exception &) {
+    spnLeaveDays->setValue(0); // an unreadable Mail.ini was reported with the settings
+  }
   if (setServerPanel_)
     setServerPanel_(POPServer->text());
 }
@@ -157,6 +172,7 @@ void TfmSetup::BitBtn1Click() {
     mv::RefuseLineBreaks(texts);
     storable = true;
     mv::SaveSetupTexts(baseDir_, texts, settings_);
+    mv::WriteLeaveDays(baseDir_, spnLeaveDays->value());
   });
   if (storable)
     accept();

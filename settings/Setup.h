@@ -12,6 +12,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 
 class TfmSetup : public QDialog {
@@ -40,6 +41,9 @@ public:
   QLineEdit *edtPopFingerprint;
   QComboBox *cboSmtpSecurity;
   QLineEdit *edtSmtpFingerprint;
+  // "Оставлять на сервере": with removal off, how many days a filed message
+  // stays on the server ([Check] LeaveDays; 0 shown as "без срока").
+  QSpinBox *spnLeaveDays;
   QPushButton *BitBtn1;
 
   void BitBtn1Click();

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTabWidget>
 
 using mv::IniFile;
@@ -133,6 +134,18 @@ TEST_F(SetupFixture, SecurityChoiceProposesThePortAndIsSavedWithTheFingerprint) 
     EXPECT_EQ(ini.ReadString(c.section, "Fingerprint", ""), "ab:cd");
     EXPECT_EQ(tls.Mode, c.pick);
     EXPECT_EQ(tls.Fingerprint, "ab:cd");
+  }
+}
+
+TEST_F(SetupFixture, LeaveDaysIsShownAndWrittenToTheCheckSection) {
+  IniFile ini(dir.Win1251Path() + "Mail.ini");
+  for (const auto &[stored, shown, typed] : {std::tuple{"7", 7, 30}, {"-5", 0, 0}, {"99999", 3650, 1}}) {
+    ini.WriteString("Check", "LeaveDays", stored);
+    auto dialog = Make();
+    EXPECT_EQ(dialog->spnLeaveDays->value(), shown) << stored;
+    dialog->spnLeaveDays->setValue(typed);
+    dialog->BitBtn1Click();
+    EXPECT_EQ(mv::ReadLeaveDays(dir.Win1251Path()), typed);
   }
 }
 
