@@ -402,7 +402,9 @@ bool Courier::LeaveExpired(const KnownMessage &known) const {
 }
 
 void Courier::ListKnown(int number, KnownMessage &known) {
-  if (!known.HasHeaders) { // taken as read at the first visit: its row needs the headers, once
+  // Taken as read at the first visit: its row needs the headers, read once.
+  // (A message that keeps failing may have none: its row stays blank.)
+  if (!known.HasHeaders && known.Outcome == MessageOutcome::Skipped) {
     {
       NetworkStep net(inNetwork_);
       spool_.Fetch(POP3, "TOP " + std::to_string(number) + " 0", true);

@@ -7,6 +7,7 @@
 #include "FaultBench.h"
 #include "RealServers.h"
 #include "platform/IniFile.h"
+#include "desk/Courier.h"
 #include "records/mData.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,26 @@ TEST_F(IncrementalCheck, OnlyNewAtTheFirstVisitLeavesTheOldMailUnfiled) {
   ASSERT_EQ(box.Check(" --only-new").status, 0); // asked at the first visit only
   EXPECT_EQ(box.Filed(), Docs({3}));
   EXPECT_EQ(box.server.StoredMessageCount(), 3);
+}
+
+// A message that keeps failing is tried at every check up to the limit, and
+// then once a day, so that it neither costs every poll nor fills every
+// report; the others go on.
+TEST_F(IncrementalCheck, AMessageThatKeepsFailingIsTriedOnceADayAfterTheLimit) {
+  const std::string broken = "From: x@example.org\r\nSubject: Broken\r\nX-Long: " + std::string(20000, 'x') +
+                             "\r\n\r\nbody\r\n";
+  Mailbox box({broken, Letter(1)});
+  for (int run = 1; run <= mv::Courier::kMaxTries; ++run) {
+    const CheckRun failing = box.Check();
+    EXPECT_EQ(failing.status, 3) << run;
+    EXPECT_NE(failing.err.find("message 1"), std::string::npos) << run;
+  }
+  const CheckRun quiet = box.Check();
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_LT(box.Received, 1000);
+  box.Sql("UPDATE MailMessages SET LastTry = LastTry - 1.01");
+  EXPECT_EQ(box.Check().status, 3); // a day later
+  EXPECT_EQ(box.Filed(), Docs({1}));
 }
 
 // A server that numbers its ids gives the id of a removed message to the
