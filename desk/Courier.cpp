@@ -220,7 +220,8 @@ void Courier::OpenMailboxState() {
   }
   if (!listed)
     return;
-  state_ = std::make_unique<MailboxState>(table_, Routing.Mailbox);
+  // The mailbox is the user on the host, whatever port or security reaches it.
+  state_ = std::make_unique<MailboxState>(table_, "pop3://" + Settings.PopUser + "@" + Settings.PopHost);
   rulesKey_ = RulesKey(dirs_.BaseDir);
   state_->ForgetAllBut(ids_);
   if (state_->Visited())

@@ -114,8 +114,9 @@ bool MailboxState::Visited() {
   Statement visit(db_, "SELECT 1 FROM Mailboxes WHERE Mailbox = ?");
   if (visit.Text(mailbox_).Step())
     return true;
-  Statement filed(db_, "SELECT 1 FROM Protocol WHERE FMailbox = ? LIMIT 1");
-  return filed.Text(mailbox_).Step();
+  Statement filed(db_, "SELECT 1 FROM Protocol WHERE substr(FMailbox, 1, ?) = ? LIMIT 1");
+  const std::string prefix = mailbox_ + ":";
+  return filed.Number(static_cast<std::int64_t>(prefix.size())).Text(prefix).Step(); // one character a byte
 }
 
 void MailboxState::Visit(double now) {

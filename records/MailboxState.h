@@ -51,7 +51,7 @@ struct KnownMessage {
 
 class MailboxState {
 public:
-  // mailbox: "pop3://user@host:port", as the protocol's FMailbox names it.
+  // mailbox: "pop3://user@host"; the protocol's FMailbox adds ":port".
   MailboxState(ProtocolTable &table, std::string mailbox);
   ~MailboxState();
   MailboxState(const MailboxState &) = delete;
