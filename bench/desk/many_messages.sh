@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The courier's memory against the size of the mailbox: one `mailvornex-cli
 # check` over a dovecot mailbox of COUNT (default 100,000) small messages
-# (headers and a short note each), with Ch_Del off. What the courier keeps
-# per listed message must stay small: the target is a peak resident set
-# under 64 MB whatever the count. Reports the messages, the wall time and the
-# peak RSS (/usr/bin/time), and checks that every message was listed.
+# (headers and a short note each), with Ch_Del off, and a second check when
+# nothing is new (every message listed from what the first one kept of it).
+# What the courier keeps per listed message must stay small: the target is a
+# peak resident set under 64 MB whatever the count, for both checks. Reports
+# the messages, the wall time and the peak RSS (/usr/bin/time) of each, and
+# checks that every message was listed.
 #
 # usage: bench/desk/many_messages.sh [BUILD_DIR]      COUNT=20000 for a quicker run
 set -euo pipefail
@@ -46,13 +48,15 @@ mkdir -p "$base"
 printf '[Pop3]\r\nServerName=127.0.0.1\r\nServerPort=%s\r\nServerUser=test\r\nServerPassword=secret\r\n[Check]\r\nCh_Del=0\r\n' \
   "$port" >"$base/Mail.ini"
 chmod 600 "$base/Mail.ini"
-/usr/bin/time -f '%e %M' -o "$W/time.txt" "$cli" check --base "$base" >"$W/out.log" 2>"$W/err.log" || {
-  echo "the check failed:" >&2
-  tail "$W/err.log" >&2
-  exit 1
-}
-read -r seconds rss_kb <"$W/time.txt"
-grep -q "Сообщение $count of $count" "$W/out.log" || { echo "not every message was listed" >&2; exit 1; }
-awk -v n="$count" -v t="$seconds" -v kb="$rss_kb" 'BEGIN {
-  printf "%d messages in %.1f s (%.0f msg/s), peak RSS %.1f MB (target < 64 MB) %s\n",
-    n, t, n / t, kb / 1024, (kb < 65536 ? "met" : "MISSED") }'
+for check in first "second (nothing new)"; do
+  /usr/bin/time -f '%e %M' -o "$W/time.txt" "$cli" check --base "$base" >"$W/out.log" 2>"$W/err.log" || {
+    echo "the $check check failed:" >&2
+    tail "$W/err.log" >&2
+    exit 1
+  }
+  read -r seconds rss_kb <"$W/time.txt"
+  grep -q "Сообщение $count of $count" "$W/out.log" || { echo "not every message was listed" >&2; exit 1; }
+  awk -v what="$check" -v n="$count" -v t="$seconds" -v kb="$rss_kb" 'BEGIN {
+    printf "%s check: %d messages in %.1f s (%.0f msg/s), peak RSS %.1f MB (target < 64 MB) %s\n",
+      what, n, t, n / t, kb / 1024, (kb < 65536 ? "met" : "MISSED") }'
+done

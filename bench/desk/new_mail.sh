@@ -151,6 +151,15 @@ seconds fetchmail_poll >/dev/null
 sleep 0.2
 fetchmail_bytes=$(awk '{ n += $1 } END { print n }' "$W/received")
 
+if [ -n "${PROFILE:-}" ]; then # where the courier's poll spends its time
+  deliver $((count + rounds + 2)) $((count + rounds + 2))
+  strace -f -r -e trace=syncfs,fsync,fdatasync,connect,openat,clone3,exit_group -o "$W/strace.txt" "$cli" check --base "$base" >/dev/null
+  sort -k2 -g -r "$W/strace.txt" | head -8
+  deliver $((count + rounds + 3)) $((count + rounds + 3))
+  perf record -q -F 20000 -g -o "$W/perf.data" "$cli" check --base "$base" >/dev/null 2>&1
+  perf report -i "$W/perf.data" --no-children --sort dso,symbol --stdio 2>/dev/null | grep -v '^#' | grep '%' | head -30
+fi
+
 c=$(median_of "$courier_times")
 f=$(median_of "$fetchmail_times")
 awk -v c="$c" -v f="$f" -v cb="$courier_bytes" -v fb="$fetchmail_bytes" -v n="$count" 'BEGIN {
