@@ -706,7 +706,7 @@ void TfrmMain::CheckMailCycle() {
   }
   struct SessionCommands {
     TfrmMain &w;
-    ~SessionCommands() { w.EnableSessionCommands(w.Desk().POP3.IsConnected()); }
+    ~SessionCommands() { w.EnableSessionCommands(w.Desk().IsConnected()); }
   } restore{*this};
   EnableSessionCommands(false);
   FilesFiledInCycle = 0;
@@ -866,7 +866,7 @@ void TfrmMain::Button1Click() {
 }
 
 void TfrmMain::DisconnectExecute() {
-  if (!courier_ || !courier_->POP3.IsConnected() || courier_->Running())
+  if (!courier_ || !courier_->IsConnected() || courier_->Running())
     return;
   OnPopServer([this] { courier_->DisconnectExecute(); });
   Timer1->stop();

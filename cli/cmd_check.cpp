@@ -90,7 +90,7 @@ bool RunCycle(mv::Courier &courier) {
 // marked messages may still be on the server (the next check finds their
 // files filed and marks them again).
 bool EndSession(mv::Courier &courier) {
-  if (!courier.POP3.IsConnected())
+  if (!courier.IsConnected())
     return true;
   try {
     if (courier.QuitExecute())

@@ -137,8 +137,8 @@ bool Courier::CheckMailExecute() {
     LogIn();
     {
       NetworkStep net(inNetwork_);
-      MessageCount = POP3.CountMessages();
-      const std::int64_t size = POP3.MailboxSize();
+      MessageCount = session_->Count();
+      const std::int64_t size = session_->TotalSize();
       MailboxKB = size < 0 ? 0 : static_cast<int>(size / 1024);
     }
     observer_.ShowFileStatus(MessageCount, MailboxKB);
@@ -166,7 +166,7 @@ bool Courier::CheckMailExecute() {
     // without QUIT, so the server commits none of its marks, and the next
     // check handles those messages again (their files are found filed).
     if (inNetwork_)
-      POP3.DropConnection();
+      session_->Drop();
     throw;
   }
   return true;
@@ -178,22 +178,17 @@ void Courier::LogIn() {
   // The QUIT commits the previous cycle's marks once what that cycle wrote
   // is on disk. A session the server has closed while it sat idle ends
   // quietly here; the log-in below opens a new one.
-  if (POP3.IsConnected())
+  if (session_->IsOpen())
     CommitMarks();
   else
     FlushWritten();
-  POP3.Host = Settings.PopHost;
-  POP3.Port = Settings.PopPort;
-  POP3.Username = Settings.PopUser;
-  POP3.Password = Settings.PopPassword;
-  POP3.TLS = Settings.PopTLS;
-  POP3.ReadTimeout = Settings.PopReadTimeout * 1000;
-  POP3.ConnectTimeout = Settings.PopConnectTimeout * 1000;
+  session_ = &pop3Session_;
   spool_.MaxBytes = std::int64_t{Settings.MaxMessageMB} << 20;
-  Routing.Mailbox =
-      "pop3://" + Settings.PopUser + "@" + Settings.PopHost + ":" + std::to_string(Settings.PopPort);
-  NetworkStep net(inNetwork_);
-  POP3.Connect();
+  {
+    NetworkStep net(inNetwork_);
+    session_->Open(Settings);
+  }
+  Routing.Mailbox = session_->Name();
   observer_.ShowConnected(true);
 }
 
@@ -216,12 +211,12 @@ void Courier::OpenMailboxState() {
   bool listed = false;
   {
     NetworkStep net(inNetwork_);
-    listed = POP3.UniqueIds(ids_);
+    listed = session_->UniqueIds(ids_);
   }
   if (!listed)
     return;
   // The mailbox is the user on the host, whatever port or security reaches it.
-  state_ = std::make_unique<MailboxState>(table_, "pop3://" + Settings.PopUser + "@" + Settings.PopHost);
+  state_ = std::make_unique<MailboxState>(table_, session_->StateKey());
   rulesKey_ = RulesKey(dirs_.BaseDir);
   state_->ForgetAllBut(ids_);
   if (state_->Visited())
@@ -230,7 +225,7 @@ void Courier::OpenMailboxState() {
   // taken as read so that only the mail arriving from now on is filed.
   const double now = Now();
   if (MessageCount > 0 && observer_.FileOnlyNewMail(MessageCount)) {
-    const std::vector<std::int64_t> &sizes = POP3.ListedSizes();
+    const std::vector<std::int64_t> &sizes = session_->Sizes();
     table_.BeginWrite();
     try {
       for (std::size_t i = 0; i < ids_.size(); ++i) {
@@ -258,10 +253,10 @@ bool Courier::CommitMarks() {
   try {
     FlushWritten();
   } catch (...) {
-    POP3.DropConnection();
+    session_->Drop();
     throw;
   }
-  return POP3.Quit();
+  return session_->Commit();
 }
 
 void Courier::ProcessMailbox(int count) {
@@ -313,7 +308,7 @@ void Courier::ProcessMessage(int number) {
   rowAdded_ = false;
   pending_.reset();
 
-  const std::vector<std::int64_t> &sizes = POP3.ListedSizes();
+  const std::vector<std::int64_t> &sizes = session_->Sizes();
   const std::int64_t listedSize = number <= static_cast<int>(sizes.size()) ? sizes[number - 1] : -1;
   const std::string uidl = number <= static_cast<int>(ids_.size()) ? ids_[number - 1] : std::string();
   if (state_ && !uidl.empty()) {
@@ -337,12 +332,12 @@ void Courier::ProcessMessage(int number) {
   int size = 0;
   {
     NetworkStep net(inNetwork_);
-    spool_.Fetch(POP3, "TOP " + std::to_string(number) + " 0", true);
+    session_->FetchHeaders(number, spool_);
   }
   spool_.ReadInto(message, true);
   {
     NetworkStep net(inNetwork_);
-    size = POP3.MessageSize(number);
+    size = static_cast<int>(session_->SizeOf(number));
   }
   const MessageRow row = RowOf(message, size);
   observer_.AddMessageRow(row);
@@ -408,7 +403,7 @@ void Courier::ListKnown(int number, KnownMessage &known) {
   if (!known.HasHeaders && known.Outcome == MessageOutcome::Skipped) {
     {
       NetworkStep net(inNetwork_);
-      spool_.Fetch(POP3, "TOP " + std::to_string(number) + " 0", true);
+      session_->FetchHeaders(number, spool_);
     }
     spool_.ReadInto(*current_, true);
     const MessageRow row = RowOf(*current_, static_cast<int>(known.Size));
@@ -445,7 +440,7 @@ void Courier::RemoveKnownMessage(int number, KnownMessage &known) {
   }
   {
     NetworkStep net(inNetwork_);
-    POP3.DeleteMessage(number);
+    session_->MarkHandled(number);
   }
   observer_.SetRowIcon(number - 1, kIconMarked);
 }
@@ -476,7 +471,7 @@ void Courier::Retrieve(TIdMessage &message, int number) {
   bool fetched = false;
   {
     NetworkStep net(inNetwork_);
-    fetched = spool_.Fetch(POP3, "RETR " + std::to_string(number), false);
+    fetched = session_->FetchMessage(number, spool_);
   }
   // A refused RETR leaves the message empty, and the view shows it so.
   if (fetched) {
@@ -567,7 +562,7 @@ bool Courier::RemoveRoutedMessage(TIdMessage &message, int number) {
   KeepCopy(message);
   {
     NetworkStep net(inNetwork_);
-    POP3.DeleteMessage(number);
+    session_->MarkHandled(number);
   }
   // The row shows the mark like one made by hand.
   observer_.SetRowIcon(number - 1, kIconMarked);
@@ -579,7 +574,7 @@ void Courier::SelectRow(int row) {
   if (running_ || row < 0 || row >= rowCount_)
     return;
   if (row != currentRow_ || !current_) {
-    if (!POP3.IsConnected()) {
+    if (!session_->IsOpen()) {
       observer_.ShowStatus(Cp1251("Сообщение не загружено: нет соединения с сервером"));
       return;
     }
@@ -599,7 +594,7 @@ void Courier::SelectRow(int row) {
     } catch (...) {
       if (inNetwork_) { // the session is out of step: it ends without QUIT
         inNetwork_ = false;
-        POP3.DropConnection();
+        session_->Drop();
       }
       throw;
     }
@@ -611,10 +606,10 @@ void Courier::SelectRow(int row) {
 }
 
 void Courier::DisconnectExecute() {
-  if (running_ || !POP3.IsConnected())
+  if (running_ || !session_->IsOpen())
     return;
   try {
-    POP3.ResetDeletions();
+    session_->UndoMarks();
   } catch (const EIdException &) {
     observer_.ShowStatus(Cp1251("Ваш POP сервер - недоступен"));
   }
@@ -625,7 +620,7 @@ void Courier::DisconnectExecute() {
 }
 
 bool Courier::QuitExecute() {
-  if (running_ || !POP3.IsConnected())
+  if (running_ || !session_->IsOpen())
     return false;
   const bool confirmed = CommitMarks();
   observer_.ShowConnected(false);
@@ -636,7 +631,7 @@ void Courier::DeleteExecute(int row) {
   if (running_ || row < 0 || row >= rowCount_)
     return;
   observer_.ShowBusy(true);
-  POP3.DeleteMessage(row + 1);
+  session_->MarkHandled(row + 1);
   observer_.SetRowIcon(row, kIconMarked);
   observer_.ShowBusy(false);
 }
@@ -646,7 +641,7 @@ void Courier::DeleteAllExecute() {
     return;
   for (int row = 0; row < rowCount_; ++row) {
     observer_.ShowBusy(true);
-    POP3.DeleteMessage(row + 1);
+    session_->MarkHandled(row + 1);
     observer_.SetRowIcon(row, kIconMarkedAll);
     observer_.ShowBusy(false);
   }

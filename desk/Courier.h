@@ -8,7 +8,9 @@
 #include "config/WorkingDirs.h"
 #include "desk/CourierObserver.h"
 #include "desk/FileHasher.h"
+#include "desk/MailboxSession.h"
 #include "desk/MessageFetch.h"
+#include "desk/Pop3Session.h"
 #include "desk/Router.h"
 #include "desk/Unpacker.h"
 #include "mime/IdMessage.h"
@@ -45,6 +47,8 @@ public:
   static constexpr int kMaxTries = 5;
 
   TIdPOP3 POP3;
+  // Whether a session with the server is open (it stays open between cycles).
+  bool IsConnected() const { return session_->IsOpen(); }
   int MessageCount = 0; // from the last STAT
   int MailboxKB = 0;    // mailbox size of the last LIST, in KB
 
@@ -146,6 +150,8 @@ private:
   std::string PartCopyPath() const;
   void EmptyWorkingDirs() const;
 
+  Pop3Session pop3Session_{POP3};
+  MailboxSession *session_ = &pop3Session_; // the session of the last log-in
   const WorkingDirs &dirs_;
   ProtocolTable &table_;
   CourierObserver &observer_;

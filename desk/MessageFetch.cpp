@@ -28,7 +28,7 @@ private:
   std::int64_t written_ = 0;
 };
 
-void Spool(TIdPOP3 &pop3, const std::string &path, std::int64_t limit) {
+void Spool(const std::function<void(TIdStream &)> &copy, const std::string &path, std::int64_t limit) {
   // The spool is written over from its start and the old contents are cut
   // off behind the new ones at the end, not truncated away at the open: a
   // file truncated to nothing makes ext4 write the new contents out to disk
@@ -37,9 +37,7 @@ void Spool(TIdPOP3 &pop3, const std::string &path, std::int64_t limit) {
   TIdFileStream file(path, FileExists(path) ? TIdFileMode::fmOpenWrite : TIdFileMode::fmCreate);
   BufferedWriteStream spool(file);
   CappedStream capped(spool, limit);
-  // The lines stay dot-stuffed, so the file is a message file ending in
-  // the end line, exactly as the server sent it.
-  pop3.CopyReplyLines(capped);
+  copy(capped);
   spool.WriteString(".\r\n");
   spool.Flush();
   file.SetSize(file.Position());
@@ -57,8 +55,14 @@ bool MessageSpool::Fetch(TIdPOP3 &pop3, const std::string &command, bool raiseOn
   const int reply = pop3.SendCommand(command, raiseOnError ? TIdPOP3::OkCode : -1);
   if (reply != TIdPOP3::OkCode)
     return false;
-  Spool(pop3, path_, MaxBytes);
+  // The lines stay dot-stuffed, so the file is a message file ending in
+  // the end line, exactly as the server sent it.
+  Receive([&pop3](TIdStream &lines) { pop3.CopyReplyLines(lines); });
   return true;
+}
+
+void MessageSpool::Receive(const std::function<void(TIdStream &lines)> &copy) {
+  Spool(copy, path_, MaxBytes);
 }
 
 void MessageSpool::ReadInto(TIdMessage &message, bool headersOnly) const {

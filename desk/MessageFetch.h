@@ -9,9 +9,11 @@
 #include "platform/Errors.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TIdPOP3;
+class TIdStream;
 
 namespace mv {
 
@@ -40,6 +42,10 @@ public:
   // end line. A "-ERR" raises the server's reply when raiseOnError is set,
   // else returns false with nothing spooled.
   bool Fetch(TIdPOP3 &pop3, const std::string &command, bool raiseOnError);
+  // Spools what `copy` writes: dot-stuffed message lines without the end
+  // line, which is added (the format of message files). Past MaxBytes the
+  // writing raises EMessageTooLarge.
+  void Receive(const std::function<void(TIdStream &lines)> &copy);
 
   // Reads the spooled answer into message (which is reset first).
   void ReadInto(TIdMessage &message, bool headersOnly) const;
