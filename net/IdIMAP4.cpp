@@ -5,6 +5,7 @@
 #include "net/ImapCommand.h"
 #include "net/ImapMailboxName.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <chrono>
@@ -261,21 +262,30 @@ void TIdIMAP4::ReadCounted(std::uint64_t count, const std::function<void(std::st
 }
 
 TImapResponse TIdIMAP4::ReadResponse() {
+  // Whatever breaks off a response (the network, a limit, the sink) leaves
+  // the rest of it on its way: the session is out of step and is closed.
+  try {
+    return ReadWholeResponse();
+  } catch (...) {
+    DropConnection();
+    throw;
+  }
+}
+
+TImapResponse TIdIMAP4::ReadWholeResponse() {
   std::string wire;
   for (;;) {
     const std::string_view line = ReadLineView(IdTimeoutDefault, static_cast<int>(imap::kMaxLineBytes));
     if (wire.size() + line.size() + 2 > imap::kMaxResponseBytes)
-      Broken("more than " + std::to_string(imap::kMaxResponseBytes) + " bytes");
+      RaiseMalformed("more than " + std::to_string(imap::kMaxResponseBytes) + " bytes");
     wire.append(line).append("\r\n");
     const std::optional<std::uint64_t> literal = AnnouncedLiteral(line);
     if (!literal)
       break;
     if (FBodySink && AnnouncesBody(line)) {
-      if (*literal > static_cast<std::uint64_t>(FBodyLimit)) {
-        DropConnection();
+      if (*literal > static_cast<std::uint64_t>(FBodyLimit))
         throw EIdImapMessageTooLarge("The message has " + std::to_string(*literal) + " bytes, more than " +
                                      std::to_string(FBodyLimit) + " allowed");
-      }
       // The parser sees an empty literal in its place.
       wire.erase(wire.rfind('{'));
       wire += "{0}\r\n";
@@ -287,15 +297,10 @@ TImapResponse TIdIMAP4::ReadResponse() {
       continue;
     }
     if (*literal > imap::kMaxLiteralBytes || wire.size() + *literal > imap::kMaxResponseBytes)
-      Broken("a literal of " + std::to_string(*literal) + " bytes");
+      RaiseMalformed("a literal of " + std::to_string(*literal) + " bytes");
     ReadCounted(*literal, [&wire](std::string_view piece) { wire.append(piece); });
   }
-  try {
-    return ParseImapResponse(wire);
-  } catch (const EIdImapMalformedResponse &) {
-    DropConnection();
-    throw;
-  }
+  return ParseImapResponse(wire);
 }
 
 void TIdIMAP4::Broken(const std::string &what) {
@@ -392,9 +397,11 @@ std::int64_t TIdIMAP4::FetchMessage(std::uint32_t uid, TIdStream &sink, std::int
     const TImapValue *body = FetchItem(response, "BODY[]");
     if (!body || body->Kind != TImapValue::String)
       return;
-    if (static_cast<std::int64_t>(body->Text.size()) > FBodyLimit)
+    if (static_cast<std::int64_t>(body->Text.size()) > FBodyLimit) {
+      DropConnection(); // the tagged answer is still to come
       throw EIdImapMessageTooLarge("The message has " + std::to_string(body->Text.size()) +
                                    " bytes, more than " + std::to_string(FBodyLimit) + " allowed");
+    }
     sink.WriteString(body->Text);
     FBodyBytes = static_cast<std::int64_t>(body->Text.size());
   });
@@ -402,8 +409,14 @@ std::int64_t TIdIMAP4::FetchMessage(std::uint32_t uid, TIdStream &sink, std::int
 }
 
 std::int64_t TIdIMAP4::FetchMessageToFile(std::uint32_t uid, const std::string &path, std::int64_t maxBytes) {
-  TIdFileStream file(path, TIdFileMode::fmCreate);
-  return FetchMessage(uid, file, maxBytes);
+  try {
+    TIdFileStream file(path, TIdFileMode::fmCreate);
+    return FetchMessage(uid, file, maxBytes);
+  } catch (...) {
+    // A part of a message is no message: nothing is left behind.
+    mv::DeleteFileAt(path);
+    throw;
+  }
 }
 
 bool TIdIMAP4::MailboxExists(const std::string &mailbox) {

@@ -114,7 +114,8 @@ public:
   // folder has no such UID. A message above maxBytes raises
   // EIdImapMessageTooLarge before anything is written.
   std::int64_t FetchMessage(std::uint32_t uid, TIdStream &sink, std::int64_t maxBytes);
-  // The same into a file (Windows-1251 path), created or replaced.
+  // The same into a file (Windows-1251 path), created or replaced; removed
+  // again when the fetch fails.
   std::int64_t FetchMessageToFile(std::uint32_t uid, const std::string &path, std::int64_t maxBytes);
 
   // LIST "" mailbox: whether the folder exists.
@@ -146,6 +147,7 @@ private:
   // Reads one response: lines and the literals they announce. With a body
   // sink set, a literal announced after "BODY[]" goes to the sink instead.
   TImapResponse ReadResponse();
+  TImapResponse ReadWholeResponse();
   void Absorb(const TImapResponse &response);
   // A response out of step with the session: the connection is closed, as
   // nothing read after it could be trusted, and EIdImapMalformedResponse raised.
