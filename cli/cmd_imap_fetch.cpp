@@ -12,9 +12,10 @@
 #include <stdexcept>
 
 namespace {
-constexpr const char *kUsage = "imap-fetch --host H --port P --user U --password W --out DIR [--folder F] "
-                               "[--move-to FOLDER] [--max-mb N] [--security none|tls|starttls] "
-                               "[--cafile FILE] [--fingerprint HEX]";
+constexpr const char *kUsage =
+    "imap-fetch --host H --port P --user U --password W --out DIR [--folder F] "
+    "[--move-to FOLDER] [--max-mb N] [--recv-buffer N] [--security none|tls|starttls] "
+    "[--cafile FILE] [--fingerprint HEX]";
 
 struct ImapFetchOptions {
   std::string Host;
@@ -25,12 +26,13 @@ struct ImapFetchOptions {
   std::string Folder = "INBOX";
   std::string MoveTo; // empty: the messages stay
   int MaxMB = 200;
+  int RecvBufferSize = 0; // 0: the client's own
   TIdTLSOptions TLS;
 };
 
 ImapFetchOptions ParseOptions(const std::vector<std::string> &args) {
   const CliOptions given(args, {"--host", "--port", "--user", "--password", "--out", "--folder", "--move-to",
-                                "--max-mb", "--security", "--cafile", "--fingerprint"});
+                                "--max-mb", "--recv-buffer", "--security", "--cafile", "--fingerprint"});
   if (!given.Has("--host") || !given.Has("--out"))
     throw std::runtime_error("usage: " + std::string(kUsage));
   ImapFetchOptions options;
@@ -47,6 +49,9 @@ ImapFetchOptions ParseOptions(const std::vector<std::string> &args) {
   options.MaxMB = given.Number("--max-mb", options.MaxMB);
   if (options.MaxMB < 1)
     throw std::runtime_error("--max-mb must be at least 1");
+  options.RecvBufferSize = given.Number("--recv-buffer", 0);
+  if (options.RecvBufferSize < 0)
+    throw std::runtime_error("--recv-buffer must not be negative");
   options.TLS = TLSOptionsFrom(given, options.Port);
   return options;
 }
@@ -61,6 +66,8 @@ int RunImapFetch(const std::vector<std::string> &args) {
   imap.Username = options.User;
   imap.Password = options.Password;
   imap.TLS = options.TLS;
+  if (options.RecvBufferSize > 0)
+    imap.RecvBufferSize = options.RecvBufferSize;
   imap.Connect();
   try {
     imap.Select(options.Folder);

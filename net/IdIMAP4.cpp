@@ -47,6 +47,9 @@ std::uint32_t CodeNumber(const TImapResponse &response) {
 TIdIMAP4::TIdIMAP4() {
   Port = DefaultPort;
   MaxLineAction = maException;
+  // Message bodies arrive as one literal each and go to their sink piece by
+  // piece: large receives mean few system calls for the socket and the sink.
+  RecvBufferSize = 256 * 1024;
 }
 
 std::string TIdIMAP4::NextTag() {
