@@ -135,19 +135,12 @@ void TIdIMAP4::LogIn() {
     command.Atom("PLAIN");
     const bool initial = HasCapability("SASL-IR");
     if (initial)
-      command.Atom(response.empty() ? "=" : response);
+      command.Atom(response);
     const std::string tag = NextTag();
     SendCommand(tag, command, {});
     if (!initial) {
-      // The server asks with "+"; an early tagged answer is a refusal.
-      for (;;) {
-        const TImapResponse next = ReadResponse();
-        if (next.Kind == TImapResponse::Continuation)
-          break;
-        if (next.Kind == TImapResponse::Tagged)
-          RaiseRefusal(next);
-        Absorb(next);
-      }
+      if (!AwaitContinuation(tag, {}))
+        Broken("OK before the credentials");
       WriteLine(response);
     }
     done = AwaitTagged(tag, {});
@@ -178,20 +171,30 @@ void TIdIMAP4::SendCommand(const std::string &tag, const TImapCommand &command, 
     if (!nonSynchronising) {
       WriteText(pending);
       pending.clear();
-      for (;;) {
-        const TImapResponse next = ReadResponse();
-        if (next.Kind == TImapResponse::Continuation)
-          break;
-        if (next.Kind == TImapResponse::Tagged)
-          RaiseRefusal(next);
-        Absorb(next);
-        if (seen)
-          seen(next);
-      }
+      if (!AwaitContinuation(tag, seen))
+        Broken("OK before the rest of the command");
     }
     pending += piece.Literal;
   }
   WriteText(pending);
+}
+
+bool TIdIMAP4::AwaitContinuation(const std::string &tag, const Untagged &seen) {
+  for (;;) {
+    const TImapResponse response = ReadResponse();
+    if (response.Kind == TImapResponse::Continuation)
+      return true;
+    if (response.Kind == TImapResponse::Tagged) {
+      if (response.Tag != tag)
+        Broken("tag " + response.Tag + " instead of " + tag);
+      if (response.Name != "OK")
+        RaiseRefusal(response);
+      return false;
+    }
+    Absorb(response);
+    if (seen)
+      seen(response);
+  }
 }
 
 TImapResponse TIdIMAP4::AwaitTagged(const std::string &tag, const Untagged &seen) {
@@ -474,20 +477,8 @@ bool TIdIMAP4::Idle(int timeoutMs) {
   };
   const std::string tag = NextTag();
   WriteLine(tag + " IDLE");
-  for (;;) {
-    const TImapResponse response = ReadResponse();
-    if (response.Kind == TImapResponse::Continuation)
-      break;
-    if (response.Kind == TImapResponse::Tagged) {
-      if (response.Tag != tag)
-        Broken("tag " + response.Tag + " instead of " + tag);
-      if (response.Name != "OK")
-        RaiseRefusal(response);
-      return newMail; // ended by the server before it began
-    }
-    Absorb(response);
-    note(response);
-  }
+  if (!AwaitContinuation(tag, note))
+    return newMail; // ended by the server before it began
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!newMail) {
     if (InputBuffer().Size() == 0) {

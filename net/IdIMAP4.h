@@ -144,6 +144,9 @@ private:
   TImapResponse Execute(const TImapCommand &command, const Untagged &seen = {});
   void SendCommand(const std::string &tag, const TImapCommand &command, const Untagged &seen);
   TImapResponse AwaitTagged(const std::string &tag, const Untagged &seen);
+  // Reads up to the server's "+" for the command: true then, false when the
+  // command ended at once with OK; NO or BAD raise.
+  bool AwaitContinuation(const std::string &tag, const Untagged &seen);
   // Reads one response: lines and the literals they announce. With a body
   // sink set, a literal announced after "BODY[]" goes to the sink instead.
   TImapResponse ReadResponse();

@@ -118,14 +118,14 @@ TEST(IMAP4, LogInByWhatTheServerOffers) {
        },
        {"A0001 AUTHENTICATE PLAIN " + plain}},
       {"no capabilities in the greeting",
-       "secret",
+       "pa\"ss\\",
        [](ScriptedPeer &p) {
          p.Line("* OK hello")
              .Reply("* CAPABILITY IMAP4rev1")
              .Line("A0001 OK")
              .Reply("A0002 OK [CAPABILITY IMAP4rev1] in");
        },
-       {"A0001 CAPABILITY", "A0002 LOGIN \"test\" \"secret\""}},
+       {"A0001 CAPABILITY", "A0002 LOGIN \"test\" \"pa\\\"ss\\\\\""}},
       {"8-bit password waits for +",
        cyrillic,
        [](ScriptedPeer &p) {
@@ -153,13 +153,21 @@ TEST(IMAP4, LogInByWhatTheServerOffers) {
 
 TEST(IMAP4, RefusalsAndBrokenSessions) {
   const std::string login = "A0001 LOGIN \"test\" \"secret\"";
-  const auto connectOnly = [](TIdIMAP4 &) {};
+  using Run = std::function<void(TIdIMAP4 &, const ScriptedPeer &)>;
+  // Logs in, then does action.
+  const auto after = [](std::function<void(TIdIMAP4 &)> action) -> Run {
+    return [action](TIdIMAP4 &imap, const ScriptedPeer &peer) {
+      Connect(imap, peer);
+      action(imap);
+    };
+  };
+  const Run connectOnly = [](TIdIMAP4 &imap, const ScriptedPeer &peer) { Connect(imap, peer); };
   const struct {
     const char *name;
     std::function<void(ScriptedPeer &)> script;
-    std::function<void(TIdIMAP4 &)> run; // after Connect
-    int replyCode;                       // 2 NO, 3 BAD, 0 another failure
-    std::string text;                    // UTF-8
+    Run run;
+    int replyCode;    // 2 NO, 3 BAD, 0 another failure
+    std::string text; // UTF-8
     bool stillConnected;
     Lines transcript;
   } cases[] = {
@@ -174,14 +182,17 @@ TEST(IMAP4, RefusalsAndBrokenSessions) {
        {login}},
       {"literal refused before its bytes",
        [](ScriptedPeer &p) { Greeting(p, "").Reply("A0001 NO too long"); },
-       [](TIdIMAP4 &) {},
+       [](TIdIMAP4 &imap, const ScriptedPeer &peer) { Connect(imap, peer, "\xF2\xE0\xE9\xED\xE0"); },
        2,
        "too long\r\n",
        false,
        {"A0001 LOGIN \"test\" {10}"}},
       {"STARTTLS refused",
        [](ScriptedPeer &p) { Greeting(p, "STARTTLS").Reply("A0001 BAD not now"); },
-       connectOnly,
+       [](TIdIMAP4 &imap, const ScriptedPeer &peer) {
+         imap.TLS.Mode = TIdTLSOptions::tlsStartTLS;
+         Connect(imap, peer);
+       },
        0,
        "Сервер IMAP отказался перейти на защищённое соединение (STARTTLS): not now\r\n",
        false,
@@ -195,45 +206,45 @@ TEST(IMAP4, RefusalsAndBrokenSessions) {
        {}},
       {"SELECT refused",
        [](ScriptedPeer &p) { LoggedIn(p).Reply("A0002 BAD Error in IMAP command"); },
-       [](TIdIMAP4 &imap) { imap.Select("INBOX"); },
+       after([](TIdIMAP4 &imap) { imap.Select("INBOX"); }),
        3,
        "Error in IMAP command\r\n",
        true,
        {login, "A0002 SELECT \"INBOX\""}},
       {"BYE in the middle",
        [](ScriptedPeer &p) { LoggedIn(p).Reply("* BYE shutting down"); },
-       [](TIdIMAP4 &imap) { imap.Noop(); },
+       after([](TIdIMAP4 &imap) { imap.Noop(); }),
        0,
        "The IMAP server closed the session: shutting down",
        false,
        {login, "A0002 NOOP"}},
       {"header literal over the limit",
        [](ScriptedPeer &p) { LoggedIn(p).Reply("* 1 FETCH (UID 1 BODY[HEADER] {99999999}"); },
-       [](TIdIMAP4 &imap) { imap.FetchHeaders({1}); },
+       after([](TIdIMAP4 &imap) { imap.FetchHeaders({1}); }),
        0,
        "Malformed IMAP response: a literal of 99999999 bytes",
        false,
        {login, "A0002 UID FETCH 1 (UID RFC822.SIZE BODY.PEEK[HEADER])"}},
       {"message over the caller's limit",
        [](ScriptedPeer &p) { LoggedIn(p).Reply("* 1 FETCH (UID 5 BODY[] {2000}"); },
-       [](TIdIMAP4 &imap) {
+       after([](TIdIMAP4 &imap) {
          TIdMemoryStream sink;
          imap.FetchMessage(5, sink, 1000);
-       },
+       }),
        0,
        "The message has 2000 bytes, more than 1000 allowed",
        false,
        {login, "A0002 UID FETCH 5 BODY.PEEK[]"}},
       {"another command's tag",
        [](ScriptedPeer &p) { LoggedIn(p).Reply("A0009 OK"); },
-       [](TIdIMAP4 &imap) { imap.Noop(); },
+       after([](TIdIMAP4 &imap) { imap.Noop(); }),
        0,
        "Malformed IMAP response: tag A0009 instead of A0002",
        false,
        {login, "A0002 NOOP"}},
       {"garbage",
        [](ScriptedPeer &p) { LoggedIn(p).Reply("* 1 FETCH (UID \"7)"); },
-       [](TIdIMAP4 &imap) { imap.Noop(); },
+       after([](TIdIMAP4 &imap) { imap.Noop(); }),
        0,
        "Malformed IMAP response: quoted string without its end",
        false,
@@ -245,13 +256,8 @@ TEST(IMAP4, RefusalsAndBrokenSessions) {
     c.script(peer);
     peer.Start();
     TIdIMAP4 imap;
-    if (std::string(c.name) == "STARTTLS refused")
-      imap.TLS.Mode = TIdTLSOptions::tlsStartTLS;
-    const std::string password =
-        std::string(c.name) == "literal refused before its bytes" ? "\xF2\xE0\xE9\xED\xE0" : "secret";
     try {
-      Connect(imap, peer, password);
-      c.run(imap);
+      c.run(imap, peer);
       ADD_FAILURE() << "no error";
     } catch (const EIdImapReplyError &e) {
       EXPECT_EQ(e.ReplyErrorCode(), c.replyCode);

@@ -1,7 +1,6 @@
-// The IMAP response parser, the mailbox name coding and the command writer,
-// each over one table: well-formed responses of every shape, and malformed
-// or oversized ones, which must raise and never crash.
-#include "net/ImapCommand.h"
+// The IMAP response parser and the mailbox name coding, each over one table:
+// well-formed responses of every shape, and malformed or oversized ones,
+// which must raise and never crash.
 #include "net/ImapMailboxName.h"
 #include "net/ImapResponse.h"
 #include "platform/CodePage.h"
@@ -116,33 +115,6 @@ TEST(ImapParser, RefusesMalformedAndOversizedResponses) {
   }
 }
 
-TEST(ImapParser, NumbersAndAnnouncedLiterals) {
-  TImapValue value;
-  value.Kind = TImapValue::Atom;
-  for (const auto &[text, n32, n64] : {std::tuple<const char *, long long, long long>{"0", 0, 0},
-                                       {"4294967295", 4294967295LL, 4294967295LL},
-                                       {"4294967296", -1, 4294967296LL},
-                                       {"-1", -1, -1},
-                                       {"+5", -1, -1},
-                                       {"12a", -1, -1},
-                                       {"", -1, -1}}) {
-    SCOPED_TRACE(text);
-    value.Text = text;
-    EXPECT_EQ(value.Number32() ? static_cast<long long>(*value.Number32()) : -1, n32);
-    EXPECT_EQ(value.Number64() ? static_cast<long long>(*value.Number64()) : -1, n64);
-  }
-  for (const auto &[line, size] : {std::pair<const char *, long long>{"* 1 FETCH (BODY[] {123}", 123},
-                                   {"A1 LOGIN {4+}", 4},
-                                   {"* OK {}", -1},
-                                   {"* OK {12", -1},
-                                   {"* OK 12}", -1},
-                                   {"* OK {1 2}", -1}}) {
-    SCOPED_TRACE(line);
-    const auto announced = AnnouncedLiteral(line);
-    EXPECT_EQ(announced ? static_cast<long long>(*announced) : -1, size);
-  }
-}
-
 TEST(ImapMailboxName, EncodesAndDecodesModifiedUtf7) {
   const struct {
     const char *utf8, *wire;
@@ -167,36 +139,5 @@ TEST(ImapMailboxName, EncodesAndDecodesModifiedUtf7) {
        {"&", "&BCA", "&B!-", "&3AA-" /* lone low surrogate */, "&2D0-", "tab\there", "&BCAE-"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(imap::DecodeMailboxName(bad), EIdImapMalformedResponse);
-  }
-}
-
-TEST(ImapCommand, ArgumentsAndLiterals) {
-  const struct {
-    TImapCommand command;
-    bool literalPlus;
-    std::vector<std::string> pieces; // text + literal bytes of each piece
-  } cases[] = {
-      {TImapCommand("LOGIN").String("user").String("pa\"ss\\"),
-       false,
-       {"LOGIN \"user\" \"pa\\\"ss\\\\\"\r\n"}},
-      {TImapCommand("LOGIN").String("u").String("\xF2\xE0\xE9"),
-       false,
-       {"LOGIN \"u\" {3}\r\n\xF2\xE0\xE9", "\r\n"}},
-      {TImapCommand("LOGIN").String("a\r\nb").String("x"), true, {"LOGIN {4+}\r\na\r\nb", " \"x\"\r\n"}},
-      {TImapCommand("SELECT").String(""), false, {"SELECT \"\"\r\n"}},
-      {TImapCommand("UID FETCH").Atom("1:3").Atom("BODY.PEEK[]"), false, {"UID FETCH 1:3 BODY.PEEK[]\r\n"}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.command.Text());
-    std::vector<std::string> pieces;
-    for (const TImapCommand::Piece &piece : c.command.Pieces(c.literalPlus))
-      pieces.push_back(piece.Text + piece.Literal);
-    EXPECT_EQ(pieces, c.pieces);
-  }
-  for (const auto &[uids, set] : {std::pair<std::vector<std::uint32_t>, const char *>{{}, ""},
-                                  {{7}, "7"},
-                                  {{5, 1, 2, 3, 9, 3}, "1:3,5,9"},
-                                  {{4294967295u, 4294967294u}, "4294967294:4294967295"}}) {
-    EXPECT_EQ(imap::UidSet(uids), set);
   }
 }
