@@ -88,6 +88,7 @@ std::vector<std::string> LoadSettings(const std::string &baseDir, MailSettings &
   settings.SmtpConnectTimeout = ReadPositive(ini, "Smtp", "ConnectTimeout", connectDefault, kDaySeconds);
   settings.MaxMessageMB =
       ReadPositive(ini, "Pop3", "MaxMessageMB", MailSettings::kDefaultMaxMessageMB, kTerabyteInMB);
+  mv::ReadImapSettings(ini, settings.Protocol, settings.Imap, errors);
   return errors;
 }
 
@@ -115,6 +116,7 @@ void SaveSetupTexts(const std::string &baseDir, const SetupTexts &texts, MailSet
     ini.WriteString("Pop3", "Fingerprint", texts.PopFingerprint);
     ini.WriteInteger("Smtp", "Security", texts.SmtpSecurityIndex);
     ini.WriteString("Smtp", "Fingerprint", texts.SmtpFingerprint);
+    WriteImapSetupTexts(ini, texts.ProtocolIndex, texts.Imap);
   });
   settings.PopHost = texts.PopHost;
   settings.PopPort = StrToIntDef(texts.PopPort, kDefaultPopPort);
@@ -132,12 +134,15 @@ void SaveSetupTexts(const std::string &baseDir, const SetupTexts &texts, MailSet
   settings.PopTLS.Fingerprint = texts.PopFingerprint;
   settings.SmtpTLS.Mode = TLSModeFromNumber(texts.SmtpSecurityIndex, settings.SmtpPort);
   settings.SmtpTLS.Fingerprint = texts.SmtpFingerprint;
+  ApplyImapSetupTexts(texts.ProtocolIndex, texts.Imap, settings.Protocol, settings.Imap);
 }
 
 void RefuseLineBreaks(const SetupTexts &texts) {
-  for (const std::string *text : {&texts.PopHost, &texts.PopPort, &texts.PopUser, &texts.PopPassword,
-                                  &texts.SmtpHost, &texts.SmtpPort, &texts.SmtpUser, &texts.SmtpPassword,
-                                  &texts.PersonalEmail, &texts.PopFingerprint, &texts.SmtpFingerprint})
+  for (const std::string *text :
+       {&texts.PopHost, &texts.PopPort, &texts.PopUser, &texts.PopPassword, &texts.SmtpHost, &texts.SmtpPort,
+        &texts.SmtpUser, &texts.SmtpPassword, &texts.PersonalEmail, &texts.PopFingerprint,
+        &texts.SmtpFingerprint, &texts.Imap.Host, &texts.Imap.Port, &texts.Imap.User, &texts.Imap.Password,
+        &texts.Imap.Fingerprint, &texts.Imap.Folder, &texts.Imap.DoneFolder})
     RefuseLineBreak(*text);
 }
 

@@ -7,6 +7,7 @@
 // write of its file.
 // Texts are Windows-1251. Write failures raise EIniFileException
 // ("Unable to write to <path>"); strict reads raise EConvertError.
+#include "config/ImapSettings.h"
 #include "net/IdTLSOptions.h"
 
 #include <string>
@@ -38,6 +39,10 @@ struct MailSettings {
   // [Pop3] MaxMessageMB: a larger message (by LIST) is not downloaded; it
   // is reported and stays on the server.
   int MaxMessageMB = kDefaultMaxMessageMB;
+
+  // [Check] Protocol: which mailbox the courier polls; [Imap]: the IMAP server.
+  MailProtocol Protocol = MailProtocol::Pop3;
+  ImapSettings Imap;
 
   static constexpr int kDefaultReadTimeout = 120;
   static constexpr int kDefaultConnectTimeout = 30;
@@ -86,11 +91,14 @@ struct SetupTexts {
   int AuthTypeIndex = 0;
   int PopSecurityIndex = 0, SmtpSecurityIndex = 0;
   std::string PopFingerprint, SmtpFingerprint;
+  int ProtocolIndex = 0; // 0 POP3, 1 IMAP
+  ImapSetupTexts Imap;
 };
 
 // The settings dialog's OK: writes the ten keys of the plain servers in
 // their fixed order, then [Pop3] Security and Fingerprint and [Smtp]
-// Security and Fingerprint, with one write of Mail.ini, then sets the
+// Security and Fingerprint, then [Check] Protocol and the [Imap] keys
+// (WriteImapSetupTexts), with one write of Mail.ini, then sets the
 // MailSettings fields (ports in memory by the lenient read, 110 / 25 for a
 // text that is not a whole number). A failed write raises and changes
 // nothing, in the file or in memory.

@@ -18,11 +18,13 @@ struct TIdTLSOptions {
 // The ports on which servers speak TLS from the first byte.
 inline constexpr int kPop3sPort = 995;
 inline constexpr int kSmtpsPort = 465;
+inline constexpr int kImapsPort = 993;
 
 // The mode to assume when none is stored: implicit TLS on the TLS-only ports,
 // plain elsewhere, so settings written before TLS existed behave as before.
 inline TIdTLSOptions::TMode DefaultTLSMode(int port) {
-  return port == kPop3sPort || port == kSmtpsPort ? TIdTLSOptions::tlsImplicit : TIdTLSOptions::tlsNone;
+  return port == kPop3sPort || port == kSmtpsPort || port == kImapsPort ? TIdTLSOptions::tlsImplicit
+                                                                        : TIdTLSOptions::tlsNone;
 }
 
 // A stored number as a mode; anything unknown is read as the port's default.
@@ -42,6 +44,10 @@ inline TIdTLSOptions::TMode TLSModeFromNumber(int number, int port) {
 // and 587 (submission) for STARTTLS.
 inline int UsualPop3Port(TIdTLSOptions::TMode mode) {
   return mode == TIdTLSOptions::tlsImplicit ? kPop3sPort : 110;
+}
+// IMAP 143 (STARTTLS on the same port) / IMAPS 993.
+inline int UsualImapPort(TIdTLSOptions::TMode mode) {
+  return mode == TIdTLSOptions::tlsImplicit ? kImapsPort : 143;
 }
 inline int UsualSmtpPort(TIdTLSOptions::TMode mode) {
   switch (mode) {

@@ -101,6 +101,27 @@ TfmSetup::TfmSetup(QWidget *parent, std::string baseDir, MailSettings &settings,
   ProposePortOnChoice(cboSmtpSecurity, SMTPPort, UsualSmtpPort);
   PageControl1->addTab(smtpPage, Ui("SMTP установки"));
 
+  auto *imapPage = new QWidget;
+  auto *imapForm = new QFormLayout(imapPage);
+  edtImapServer = AddField(imapForm, "&Сервер входящих сообщений (IMAP)");
+  edtImapPort = AddField(imapForm, "П&орт");
+  edtImapAccount = AddField(imapForm, "&Идентификатор");
+  edtImapPassword = AddField(imapForm, "&Пароль");
+  MakePasswordField(edtImapPassword);
+  cboImapSecurity = AddSecurityChoice(imapForm);
+  edtImapFingerprint = AddField(imapForm, "Отпе&чаток сертификата (SHA-256)");
+  edtImapFolder = AddField(imapForm, "Папка &входящих");
+  edtImapDoneFolder = AddField(imapForm, "Папка &разобранных");
+  ProposePortOnChoice(cboImapSecurity, edtImapPort, UsualImapPort);
+  PageControl1->addTab(imapPage, Ui("IMAP установки"));
+
+  cboProtocol = new QComboBox;
+  cboProtocol->addItems({QStringLiteral("POP3"), QStringLiteral("IMAP")});
+  auto *protocolForm = new QFormLayout;
+  auto *protocolCaption = new QLabel(Ui("Получать почту по прото&колу"));
+  protocolCaption->setBuddy(cboProtocol);
+  protocolForm->addRow(protocolCaption, cboProtocol);
+
   BitBtn1 = new QPushButton(QStringLiteral("OK"));
   BitBtn1->setDefault(true);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
@@ -109,6 +130,7 @@ TfmSetup::TfmSetup(QWidget *parent, std::string baseDir, MailSettings &settings,
   buttons->addStretch();
   buttons->addWidget(BitBtn1);
   auto *layout = new QVBoxLayout(this);
+  layout->addLayout(protocolForm);
   layout->addWidget(PageControl1);
   layout->addLayout(buttons);
   layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -139,8 +161,23 @@ void TfmSetup::FormCreate() {
   } catch (const Exception &) {
     spnLeaveDays->setValue(0); // an unreadable Mail.ini was reported with the settings
   }
+  cboProtocol->setCurrentIndex(static_cast<int>(settings_.Protocol));
+  const mv::ImapSetupTexts imap = mv::ImapSetupTextsFrom(settings_.Imap);
+  edtImapServer->setText(ToQt(imap.Host));
+  edtImapPort->setText(ToQt(imap.Port));
+  edtImapAccount->setText(ToQt(imap.User));
+  edtImapPassword->setText(ToQt(imap.Password));
+  cboImapSecurity->setCurrentIndex(imap.SecurityIndex);
+  edtImapFingerprint->setText(ToQt(imap.Fingerprint));
+  edtImapFolder->setText(ToQt(imap.Folder));
+  edtImapDoneFolder->setText(ToQt(imap.DoneFolder));
   if (setServerPanel_)
-    setServerPanel_(POPServer->text());
+    setServerPanel_(ReadServerText());
+}
+
+QString TfmSetup::ReadServerText() const {
+  return cboProtocol->currentIndex() == static_cast<int>(MailProtocol::Imap) ? edtImapServer->text()
+                                                                             : POPServer->text();
 }
 
 mv::SetupTexts TfmSetup::Texts() const {
@@ -159,6 +196,15 @@ mv::SetupTexts TfmSetup::Texts() const {
   texts.PopFingerprint = FromQt(edtPopFingerprint->text());
   texts.SmtpSecurityIndex = cboSmtpSecurity->currentIndex();
   texts.SmtpFingerprint = FromQt(edtSmtpFingerprint->text());
+  texts.ProtocolIndex = cboProtocol->currentIndex();
+  texts.Imap.Host = FromQt(edtImapServer->text());
+  texts.Imap.Port = FromQt(edtImapPort->text());
+  texts.Imap.User = FromQt(edtImapAccount->text());
+  texts.Imap.Password = FromQt(edtImapPassword->text());
+  texts.Imap.SecurityIndex = cboImapSecurity->currentIndex();
+  texts.Imap.Fingerprint = FromQt(edtImapFingerprint->text());
+  texts.Imap.Folder = FromQt(edtImapFolder->text());
+  texts.Imap.DoneFolder = FromQt(edtImapDoneFolder->text());
   return texts;
 }
 
@@ -187,5 +233,5 @@ void TfmSetup::showEvent(QShowEvent *event) {
 void TfmSetup::hideEvent(QHideEvent *event) {
   QDialog::hideEvent(event);
   if (setServerPanel_)
-    setServerPanel_(POPServer->text());
+    setServerPanel_(ReadServerText());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The mail server settings dialog: shows MailSettings, and on OK writes the
 // ten values of the plain servers, then each server's security and pinned
-// fingerprint, to Mail.ini and into MailSettings.
+// fingerprint, then the protocol choice and the IMAP server, to Mail.ini and
+// into MailSettings.
 #include "config/Config.h"
 
 #include <QDialog>
@@ -18,11 +19,14 @@ class QTabWidget;
 class TfmSetup : public QDialog {
   Q_OBJECT
 public:
-  // setServerPanel receives the POP3 server text for the main window's
-  // server-name panel (at creation and whenever the dialog hides).
+  // setServerPanel receives the text of the server the mail is read from
+  // (POP3 or IMAP, as chosen) for the main window's server-name panel (at
+  // creation and whenever the dialog hides).
   TfmSetup(QWidget *parent, std::string baseDir, MailSettings &settings,
            std::function<void(const QString &)> setServerPanel);
 
+  // "Получать почту по протоколу": POP3 or IMAP, in the order of MailProtocol.
+  QComboBox *cboProtocol;
   QTabWidget *PageControl1;
   QLineEdit *POPServer;
   QLineEdit *POPPort;
@@ -44,6 +48,15 @@ public:
   // "Оставлять на сервере": with removal off, how many days a filed message
   // stays on the server ([Check] LeaveDays; 0 shown as "без срока").
   QSpinBox *spnLeaveDays;
+  // The page "IMAP установки".
+  QLineEdit *edtImapServer;
+  QLineEdit *edtImapPort;
+  QLineEdit *edtImapAccount;
+  QLineEdit *edtImapPassword;
+  QComboBox *cboImapSecurity;
+  QLineEdit *edtImapFingerprint;
+  QLineEdit *edtImapFolder;
+  QLineEdit *edtImapDoneFolder;
   QPushButton *BitBtn1;
 
   void BitBtn1Click();
@@ -55,6 +68,7 @@ protected:
 private:
   void FormCreate();
   mv::SetupTexts Texts() const;
+  QString ReadServerText() const;
 
   std::string baseDir_;
   MailSettings &settings_;

@@ -14,7 +14,7 @@ PACKAGES=(
   librsvg2-bin file
 )
 TEST_PACKAGES=(
-  xvfb xauth dovecot-core dovecot-pop3d python3-aiosmtpd openssl
+  xvfb xauth dovecot-core dovecot-pop3d dovecot-imapd python3-aiosmtpd openssl
   zip unzip p7zip-full libarchive-tools sqlite3
   lintian
 )

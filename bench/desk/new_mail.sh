@@ -11,6 +11,8 @@
 #
 # usage: bench/desk/new_mail.sh [BUILD_DIR] [ROUNDS]     (default build/, 5 rounds)
 #        COUNT=500 bench/desk/new_mail.sh ...            (a smaller mailbox, for a quick check)
+#        SIZE=2000 bench/desk/new_mail.sh ...            (attachments of 2,000 bytes instead of 150,000)
+#        PROFILE=1 bench/desk/new_mail.sh ...            (then one courier poll under strace and one under perf)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../pop3/dovecot.sh
@@ -28,6 +30,7 @@ done
 W=$(mktemp -d /tmp/mv-newmail-bench-XXXXXX)
 cleanup() {
   [ -n "${proxy_pid:-}" ] && kill "$proxy_pid" 2>/dev/null
+  [ -z "${KEEP:-}" ] || { echo "kept $W (dovecot still runs)"; return; }
   stop_dovecot "$W"
   rm -rf "$W"
 }
@@ -35,13 +38,13 @@ trap cleanup EXIT
 
 # deliver FIRST LAST: messages FIRST..LAST into new/, as a delivery agent does.
 deliver() {
-  $python - "$W/mail/test" "$1" "$2" <<'PY'
+  $python - "$W/mail/test" "$1" "$2" "${SIZE:-150000}" <<'PY'
 import base64, os, sys
-maildir, first, last = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+maildir, first, last, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 for sub in ("cur", "new", "tmp"):
     os.makedirs(os.path.join(maildir, sub), exist_ok=True)
 for i in range(first, last + 1):
-    body = base64.encodebytes(os.urandom(150000)).replace(b"\n", b"\r\n")
+    body = base64.encodebytes(os.urandom(size)).replace(b"\n", b"\r\n")
     text = (f"From: Clerk <clerk{i % 97}@bank.example>\r\nTo: office@corp.example\r\n"
             f"Subject: Statement {i}\r\nDate: Tue, 01 Dec 2026 10:{i // 60 % 60:02d}:{i % 60:02d} +0000\r\n"
             f"Message-ID: <{i}@bank.example>\r\nMIME-Version: 1.0\r\n"
@@ -157,7 +160,7 @@ if [ -n "${PROFILE:-}" ]; then # where the courier's poll spends its time
   sort -k2 -g -r "$W/strace.txt" | head -8
   deliver $((count + rounds + 3)) $((count + rounds + 3))
   perf record -q -F 20000 -g -o "$W/perf.data" "$cli" check --base "$base" >/dev/null 2>&1
-  perf report -i "$W/perf.data" --no-children --sort dso,symbol --stdio 2>/dev/null | grep -v '^#' | grep '%' | head -30
+  perf report -i "$W/perf.data" --no-children --sort dso,symbol --stdio -g none 2>&1 | grep -v '^#' | grep . | head -40
 fi
 
 c=$(median_of "$courier_times")

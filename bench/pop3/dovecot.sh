@@ -2,14 +2,15 @@
 # maildir W/mail/test to user test / password secret.
 #
 #   start_dovecot W PORT [TLS_PORT CERT KEY]   returns once PORT greets;
-#                                              with a certificate, POP3S on TLS_PORT
+#                                              with a certificate, POP3S on TLS_PORT;
+#                                              with IMAP_PORT set, IMAP there too
 #   stop_dovecot W
 #   write_fetchmailrc W PORT MDA               W/fetchmailrc: fetchmail keeps every
 #                                              message and hands each to the command MDA
 
 start_dovecot() {
   local W=$1 port=$2 tls_port=${3:-0} cert=${4:-} key=${5:-}
-  local uid gid login_user internal_user internal_group auth_user ssl tls_listener=""
+  local uid gid login_user internal_user internal_group auth_user ssl tls_listener="" imap=""
   if [ "$(id -u)" -eq 0 ]; then
     uid=$(id -u mail) gid=$(id -g mail)
     login_user=dovenull internal_user=dovecot internal_group=dovecot auth_user=root
@@ -28,13 +29,25 @@ ssl_key = <$key"
   else
     ssl="ssl = no"
   fi
+  if [ -n "${IMAP_PORT:-}" ]; then
+    imap="service imap-login {
+  chroot =
+  inet_listener imap {
+    address = 127.0.0.1
+    port = $IMAP_PORT
+  }
+  inet_listener imaps {
+    port = 0
+  }
+}"
+  fi
   echo "test:{PLAIN}secret:$uid:$gid::$W/mail/test::" >"$W/users"
   cat >"$W/dovecot.conf" <<CONF
 base_dir = $W/run
 state_dir = $W/state
 log_path = $W/dovecot.log
 instance_name = mvbench-$port
-protocols = pop3
+protocols = pop3${IMAP_PORT:+ imap}
 listen = 127.0.0.1
 $ssl
 disable_plaintext_auth = no
@@ -64,6 +77,7 @@ service pop3-login {
     $tls_listener
   }
 }
+$imap
 service anvil {
   chroot =
 }

@@ -91,18 +91,22 @@ TEST_F(ConfigTest, AMailIniThatCannotBeReadGivesTheDefaultsAndOneProblem) {
 
 TEST_F(ConfigTest, SettingsDialogWritesItsKeysInOrderAndUpdatesMemory) {
   mv::SetupTexts t{"pop.local", "abc", "user", "secret", "smtp.local", "587", "suser", "spass",
-                   "me@local",  2,     1,      2,        "ab:CD",      ""};
+                   "me@local",  2,     1,      2,        "ab:CD",      "",    0,       {}};
   MailSettings s;
   s.SmtpTLS.CAFile = "/etc/office-ca.pem"; // not the dialog's: kept
   mv::SaveSetupTexts(base, t, s);
   // The ten keys of the plain servers first, in their old order; the
   // security keys of each section after them.
-  EXPECT_EQ(ReadFile("Mail.ini"), "[Pop3]\r\nServerName=pop.local\r\nServerPort=abc\r\nServerUser=user\r\n"
-                                  "ServerPassword=secret\r\nSecurity=1\r\nFingerprint=ab:CD\r\n"
-                                  "[Smtp]\r\nServerName=smtp.local\r\nServerPort=587\r\n"
-                                  "ServerUser=suser\r\nServerPassword=spass\r\nSMTPAuthenticationType=2\r\n"
-                                  "Security=2\r\nFingerprint=\r\n"
-                                  "[Email]\r\nPersonalEmail=me@local\r\n");
+  EXPECT_EQ(ReadFile("Mail.ini"),
+            "[Pop3]\r\nServerName=pop.local\r\nServerPort=abc\r\nServerUser=user\r\n"
+            "ServerPassword=secret\r\nSecurity=1\r\nFingerprint=ab:CD\r\n"
+            "[Smtp]\r\nServerName=smtp.local\r\nServerPort=587\r\n"
+            "ServerUser=suser\r\nServerPassword=spass\r\nSMTPAuthenticationType=2\r\n"
+            "Security=2\r\nFingerprint=\r\n"
+            "[Email]\r\nPersonalEmail=me@local\r\n"
+            "[Check]\r\nProtocol=pop3\r\n"
+            "[Imap]\r\nServerName=\r\nServerPort=\r\nServerUser=\r\n"
+            "ServerPassword=\r\nSecurity=0\r\nFingerprint=\r\nFolder=\r\nDoneFolder=\r\n");
   EXPECT_EQ(s.PopPort, 110); // the typed text is stored, memory falls back
   EXPECT_EQ(s.SmtpPort, 587);
   EXPECT_EQ(s.SmtpAuthType, 2);
@@ -150,12 +154,79 @@ TEST_F(ConfigTest, SecurityDefaultsByPortAndReadsWhatIsStored) {
   }
 }
 
+TEST_F(ConfigTest, ImapSectionDefaultsAndWhatIsStored) {
+  const std::string done = "\xD0\xE0\xE7\xEE\xE1\xF0\xE0\xED\xED\xFB\xE5"; // Разобранные
+  const struct {
+    const char *ini;
+    MailProtocol protocol;
+    int port;
+    TIdTLSOptions::TMode mode;
+    const char *folder, *doneFolder;
+    std::size_t errors;
+  } cases[] = {
+      {"", MailProtocol::Pop3, 143, TIdTLSOptions::tlsNone, "INBOX", done.c_str(), 0},
+      {"[Check]\nProtocol=IMAP\n[Imap]\nSecurity=1\n", MailProtocol::Imap, 993, TIdTLSOptions::tlsImplicit,
+       "INBOX", done.c_str(), 0},
+      {"[Check]\nProtocol=imap\n[Imap]\nServerPort=993\n", MailProtocol::Imap, 993,
+       TIdTLSOptions::tlsImplicit, "INBOX", done.c_str(), 0},
+      {"[Check]\nProtocol=smtp\n[Imap]\nSecurity=2\nFolder=Mail/In\nDoneFolder=Done\n", MailProtocol::Pop3,
+       143, TIdTLSOptions::tlsStartTLS, "Mail/In", "Done", 0},
+      {"[Imap]\nServerPort=x1\nSecurity=1\nFolder=\n", MailProtocol::Pop3, 993, TIdTLSOptions::tlsImplicit,
+       "INBOX", done.c_str(), 1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.ini);
+    WriteFile("Mail.ini", c.ini);
+    MailSettings s;
+    EXPECT_EQ(LoadSettings(base, s).size(), c.errors);
+    EXPECT_EQ(s.Protocol, c.protocol);
+    EXPECT_EQ(s.Imap.Port, c.port);
+    EXPECT_EQ(s.Imap.TLS.Mode, c.mode);
+    EXPECT_EQ(s.Imap.Folder, c.folder);
+    EXPECT_EQ(s.Imap.DoneFolder, c.doneFolder);
+    EXPECT_EQ(s.Imap.User, mv::kPlaceholderUser);
+  }
+}
+
+TEST_F(ConfigTest, ImapSettingsMakeTheRoundTripThroughTheDialogAndMailIni) {
+  WriteFile("Mail.ini", "[Imap]\nCAFile=/etc/ca.pem\nReadTimeout=60\n");
+  MailSettings s;
+  LoadSettings(base, s);
+  mv::SetupTexts t;
+  t.PopPort = "110";
+  t.SmtpPort = "25";
+  t.ProtocolIndex = 1;
+  t.Imap = {"imap.yandex.ru", "993", "ivanov", "p\xE0ss", "AA:BB", "INBOX/\xCF\xEE\xF7\xF2\xE0", "Done", 1};
+  mv::SaveSetupTexts(base, t, s);
+  MailSettings read;
+  EXPECT_TRUE(LoadSettings(base, read).empty());
+  for (const MailSettings *m : {&s, &read}) {
+    EXPECT_EQ(m->Protocol, MailProtocol::Imap);
+    EXPECT_EQ(m->Imap.Host, "imap.yandex.ru");
+    EXPECT_EQ(m->Imap.Port, 993);
+    EXPECT_EQ(m->Imap.User, "ivanov");
+    EXPECT_EQ(m->Imap.Password, "p\xE0ss");
+    EXPECT_EQ(m->Imap.TLS.Mode, TIdTLSOptions::tlsImplicit);
+    EXPECT_EQ(m->Imap.TLS.Fingerprint, "AA:BB");
+    EXPECT_EQ(m->Imap.TLS.CAFile, "/etc/ca.pem"); // not the dialog's: kept
+    EXPECT_EQ(m->Imap.ReadTimeout, 60);
+    EXPECT_EQ(m->Imap.Folder, "INBOX/\xCF\xEE\xF7\xF2\xE0");
+    EXPECT_EQ(m->Imap.DoneFolder, "Done");
+  }
+  const mv::ImapSetupTexts shown = mv::ImapSetupTextsFrom(read.Imap);
+  EXPECT_EQ(shown.Port, "993");
+  EXPECT_EQ(shown.SecurityIndex, 1);
+  EXPECT_EQ(shown.Folder, t.Imap.Folder);
+  t.Imap.DoneFolder = "line\nbreak";
+  EXPECT_THROW(mv::RefuseLineBreaks(t), EIniFileException);
+}
+
 TEST_F(ConfigTest, SettingsDialogStopsAtTheFailingWrite) {
   WriteFile("Mail.ini", "[Pop3]\nServerName=old\n");
   chmod((dir.Utf8Path() + "Mail.ini").c_str(), 0400);
   MailSettings s;
   s.PopHost = "memory";
-  mv::SetupTexts t{"new", "110", "u", "p", "h", "25", "u", "p", "e", 0, 0, 0, "", ""};
+  mv::SetupTexts t{"new", "110", "u", "p", "h", "25", "u", "p", "e", 0, 0, 0, "", "", 0, {}};
   mvtest::ExpectError<EIniFileException>([&] { mv::SaveSetupTexts(base, t, s); },
                                          "Unable to write to " + base + "Mail.ini");
   EXPECT_EQ(s.PopHost, "memory");
@@ -165,7 +236,8 @@ TEST_F(ConfigTest, TypedLineBreaksAreRefusedBeforeAnythingIsStored) {
   WriteFile("Mail.ini", "[Pop3]\nServerName=old\n");
   MailSettings s;
   s.PopHost = "memory";
-  mv::SetupTexts t{"new", "110", "u", "p", "h", "25", "u", "p", "me@local\n[Check]\nCh_Del=1", 0, 0, 0, "", ""};
+  mv::SetupTexts t{"new", "110", "u", "p", "h", "25", "u", "p", "me@local\n[Check]\nCh_Del=1",
+                   0,     0,     0,   "",  "",  0,    {}};
   mvtest::ExpectError([&] { mv::RefuseLineBreaks(t); }, mv::kLineBreakRefused);
   mvtest::ExpectError([&] { mv::SaveSetupTexts(base, t, s); }, mv::kLineBreakRefused);
   EXPECT_EQ(ReadFile("Mail.ini"), "[Pop3]\nServerName=old\n");

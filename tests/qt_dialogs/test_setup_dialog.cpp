@@ -194,3 +194,36 @@ TEST_F(SetupFixture, AFailedWriteIsShownOnceAndTheDialogStillCloses) {
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(settings.PopHost, "pop.bank.test"); // the first key failed: nothing stored in memory
 }
+
+TEST_F(SetupFixture, ImapPageAndProtocolChoiceAreShownAndSaved) {
+  settings.Imap.Host = "imap.bank.test";
+  settings.Imap.TLS.Mode = TIdTLSOptions::tlsImplicit;
+  settings.Imap.Port = 993;
+  auto dialog = Make();
+  EXPECT_EQ(dialog->PageControl1->tabText(2), Ui("IMAP установки"));
+  EXPECT_EQ(dialog->cboProtocol->currentText(), "POP3");
+  EXPECT_EQ(dialog->edtImapPort->text(), "993");
+  EXPECT_EQ(dialog->cboImapSecurity->currentIndex(), 1);
+  EXPECT_EQ(dialog->edtImapFolder->text(), "INBOX");
+  EXPECT_EQ(dialog->edtImapDoneFolder->text(), Ui("Разобранные"));
+  EXPECT_EQ(dialog->edtImapPassword->echoMode(), QLineEdit::Password);
+  for (const auto &[pick, port] : {std::pair{2, "143"}, std::pair{0, "143"}, std::pair{1, "993"}}) {
+    dialog->cboImapSecurity->setCurrentIndex(pick);
+    emit dialog->cboImapSecurity->activated(pick); // as a choice by the user
+    EXPECT_EQ(dialog->edtImapPort->text(), port);
+  }
+  dialog->show();
+  dialog->cboProtocol->setCurrentIndex(1);
+  dialog->edtImapAccount->setText(Ui("петров"));
+  dialog->edtImapDoneFolder->setText(Ui("Готово"));
+  dialog->BitBtn1Click();
+  IniFile ini(dir.Win1251Path() + "Mail.ini");
+  EXPECT_EQ(ini.ReadString("Check", "Protocol", ""), "imap");
+  EXPECT_EQ(ini.ReadString("Imap", "ServerName", ""), "imap.bank.test");
+  EXPECT_EQ(ini.ReadString("Imap", "ServerUser", ""), mv::FromQt(Ui("петров")));
+  EXPECT_EQ(ini.ReadString("Imap", "Security", ""), "1");
+  EXPECT_EQ(ini.ReadString("Imap", "DoneFolder", ""), mv::FromQt(Ui("Готово")));
+  EXPECT_EQ(settings.Protocol, MailProtocol::Imap);
+  EXPECT_EQ(settings.Imap.DoneFolder, mv::FromQt(Ui("Готово")));
+  EXPECT_EQ(panel.last(), "imap.bank.test"); // the panel names the server mail is read from
+}

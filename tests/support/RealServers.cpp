@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr const char *kDovecot = "/usr/sbin/dovecot";
+constexpr const char *kDovecotImap = "/usr/lib/dovecot/imap";
 constexpr const char *kPython = "/usr/bin/python3"; // Debian's, with python3-aiosmtpd
 constexpr const char *kOpenSSL = "/usr/bin/openssl";
 // Start-up takes about a second; a loaded sanitizer run gets much more.
@@ -231,6 +232,10 @@ bool DovecotServer::Available() {
   return access(kDovecot, X_OK) == 0;
 }
 
+bool DovecotServer::ImapAvailable() {
+  return Available() && access(kDovecotImap, X_OK) == 0;
+}
+
 DovecotServer::DovecotServer(const std::vector<std::string> &messages) {
   Start(messages);
 }
@@ -245,6 +250,11 @@ void DovecotServer::Start(const std::vector<std::string> &messages) {
   FPort = UnusedPort();
   if (FTLS)
     FTLSPort = UnusedPort();
+  if (ImapAvailable()) {
+    FImapPort = UnusedPort();
+    if (FTLS)
+      FImapTLSPort = UnusedPort();
+  }
   const std::string maildir = FWorkDir + "/mail/test";
   for (const char *sub : {"cur", "new", "tmp"})
     fs::create_directories(maildir + "/" + sub);
@@ -299,7 +309,7 @@ void DovecotServer::WriteConfiguration() {
        << "state_dir = " << w << "/state\n"
        << "log_path = " << w << "/dovecot.log\n"
        << "instance_name = mvtest-" << FPort << "\n"
-       << "protocols = pop3\n"
+       << "protocols = pop3" << (FImapPort ? " imap" : "") << "\n"
        << "listen = 127.0.0.1\n"
        << (FTLS ? "ssl = yes\nssl_cert = <" + FTLS->CertFile + "\nssl_key = <" + FTLS->KeyFile + "\n"
                 : std::string("ssl = no\n"))
@@ -317,6 +327,13 @@ void DovecotServer::WriteConfiguration() {
        << "  inet_listener pop3 {\n    address = 127.0.0.1\n    port = " << FPort << "\n  }\n"
        << "  inet_listener pop3s {\n    address = 127.0.0.1\n    port = " << FTLSPort << "\n"
        << (FTLS ? "    ssl = yes\n" : "") << "  }\n}\n"
+       << (FImapPort ? "service imap-login {\n  chroot =\n"
+                       "  inet_listener imap {\n    address = 127.0.0.1\n    port = " +
+                           std::to_string(FImapPort) +
+                           "\n  }\n"
+                           "  inet_listener imaps {\n    address = 127.0.0.1\n    port = " +
+                           std::to_string(FImapTLSPort) + "\n" + (FTLS ? "    ssl = yes\n" : "") + "  }\n}\n"
+                     : std::string())
        << "service anvil {\n  chroot =\n}\n"
        << "service auth {\n  user = " << authUser << "\n}\n";
   WriteFile(w + "/dovecot.conf", conf.str());
@@ -332,7 +349,8 @@ void DovecotServer::WriteConfiguration() {
 void DovecotServer::WaitForGreeting() {
   const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
   while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadGreeting(FPort).rfind("+OK", 0) == 0)
+    if (ReadGreeting(FPort).rfind("+OK", 0) == 0 &&
+        (!FImapPort || ReadGreeting(FImapPort).rfind("* OK", 0) == 0))
       return;
     int status = 0;
     if (waitpid(FPid, &status, WNOHANG) == FPid) {
@@ -356,7 +374,17 @@ int DovecotServer::StoredMessageCount() const {
   return count;
 }
 
-void DovecotServer::Deliver(const std::string &message) {
+int DovecotServer::StoredMessageCount(const std::string &folder) const {
+  const std::string root = FWorkDir + "/mail/test" + (folder.empty() ? "" : "/." + folder);
+  int count = 0;
+  for (const char *sub : {"/cur", "/new"})
+    if (fs::exists(root + sub))
+      for (const auto &entry : fs::directory_iterator(root + sub))
+        count += entry.is_regular_file();
+  return count;
+}
+
+void DovecotServer::Deliver(const std::string &message) const {
   static int delivered = 0;
   const std::string maildir = FWorkDir + "/mail/test";
   const std::string bytes = WithCrLf(message);

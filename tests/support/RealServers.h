@@ -1,7 +1,8 @@
 #pragma once
 // Real mail servers on 127.0.0.1 for integration tests, each in a private
 // temporary work directory and on a free port, stopped and removed at the
-// end: dovecot's POP3 server with one user (test / secret) and a maildir
+// end: dovecot's POP3 server (and its IMAP server, when installed) with one
+// user (test / secret) and a maildir
 // filled from given message texts, and an aiosmtpd SMTP server (with
 // AUTH LOGIN, test / secret) that stores every message it accepts. Either
 // can speak TLS with a certificate made at test time (TestCertificates).
@@ -40,9 +41,13 @@ public:
 
   // False when dovecot is not installed.
   static bool Available();
+  // False when dovecot's IMAP server is not installed; without it the
+  // server speaks POP3 only.
+  static bool ImapAvailable();
   // Starts dovecot with the messages (in mailbox order) and returns once it greets.
   explicit DovecotServer(const std::vector<std::string> &messages);
-  // The same with TLS: STLS offered on Port(), POP3S on TLSPort().
+  // The same with TLS: STLS offered on Port(), POP3S on TLSPort(); STARTTLS
+  // offered on ImapPort(), IMAPS on ImapTLSPort().
   DovecotServer(const std::vector<std::string> &messages, const TestCertificates &tls);
   ~DovecotServer();
   DovecotServer(const DovecotServer &) = delete;
@@ -50,12 +55,18 @@ public:
 
   int Port() const { return FPort; }
   int TLSPort() const { return FTLSPort; }
+  int ImapPort() const { return FImapPort; }
+  int ImapTLSPort() const { return FImapTLSPort; }
+  // Puts a message into the inbox as a delivery agent does (written in tmp/,
+  // then renamed into new/), so that a session waiting in IDLE hears of it.
+  void Deliver(const std::string &message) const;
+  // Message files in the folder (a modified UTF-7 name as on the wire, the
+  // inbox for "").
+  int StoredMessageCount(const std::string &folder) const;
   // Message files in the maildir now (deleted messages are gone after QUIT).
   int StoredMessageCount() const;
   // The texts of those message files.
   std::vector<std::string> StoredMessages() const;
-  // Adds a message at the end of the mailbox, as new mail arrives.
-  void Deliver(const std::string &message);
 
 private:
   void Start(const std::vector<std::string> &messages);
@@ -66,6 +77,8 @@ private:
   const TestCertificates *FTLS = nullptr;
   int FPort = 0;
   int FTLSPort = 0;
+  int FImapPort = 0;
+  int FImapTLSPort = 0;
   pid_t FPid = -1;
 };
 
