@@ -548,7 +548,7 @@ void TfrmMain::CheckMailExecute() {
   if (checkRunning_)
     return;
   const QScopedValueRollback<bool> running(checkRunning_, true);
-  const std::string &user = mailSettings_.PopUser;
+  const std::string &user = MailboxUser(mailSettings_);
   if (user.empty() || user == mv::kPlaceholderUser) {
     SetupExecute();
     return;
@@ -749,7 +749,7 @@ void TfrmMain::OnPopServer(const std::function<void()> &action) {
   try {
     action();
   } catch (const std::exception &e) {
-    throw EIdException(mv::ServerErrorText(e, {mailSettings_.PopHost, mailSettings_.PopPort}));
+    throw EIdException(mv::ServerErrorText(e, {MailboxHost(mailSettings_), MailboxPort(mailSettings_)}));
   }
 }
 

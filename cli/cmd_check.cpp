@@ -25,6 +25,11 @@ enum ExitStatus { kDone = 0, kCycleFailed = 1, kUsage = 2, kMessagesFailed = 3, 
 
 constexpr const char *kCheckUsage = "check --base DIR [--loop] [--only-new]";
 
+// How long one IDLE lasts before it is ended and begun anew: well within the
+// 29 minutes after which servers may end an idle session, and short enough
+// for a stop signal to end the loop soon.
+constexpr std::int64_t kIdleSliceMs = 10000;
+
 volatile std::sig_atomic_t stopSignal = 0;
 extern "C" void OnStopSignal(int) {
   stopSignal = 1;
@@ -70,7 +75,7 @@ void PrintProblems(const mv::Courier &courier) {
 
 // A failure of the POP3 session as the window's error box words it.
 std::string ServerError(const std::exception &e, const mv::Courier &courier) {
-  return mv::ErrorDisplayText(mv::ServerErrorText(e, {courier.Settings.PopHost, courier.Settings.PopPort}));
+  return mv::ErrorDisplayText(mv::ServerErrorText(e, {MailboxHost(courier.Settings), MailboxPort(courier.Settings)}));
 }
 
 // One cycle; false when the cycle itself failed (its error is printed).
@@ -153,11 +158,11 @@ int RunCheck(const std::vector<std::string> &args) {
     std::cerr << OneLine(mv::ErrorDisplayText(e.what())) << "\n";
     return kCycleFailed;
   }
-  const std::string &user = courier.Settings.PopUser;
+  const std::string &user = MailboxUser(courier.Settings);
   if (user.empty() || user == mv::kPlaceholderUser) {
-    std::cerr << "the mail settings were never made: set the POP3 server, user and password in "
+    std::cerr << "the mail settings were never made: set the mail server, user and password in "
               << mv::ToDiskPath(mv::MailIniPath(base))
-              << " (section [Pop3]) or in the program's settings dialog\n";
+              << " (section [Pop3], or [Imap] with Protocol=imap in [Check]) or in the program's settings dialog\n";
     return kCycleFailed;
   }
 
@@ -174,9 +179,19 @@ int RunCheck(const std::vector<std::string> &args) {
   while (!stopSignal) {
     RunCycle(courier);
     // The session stays open until the next cycle, whose QUIT commits the
-    // marks, as in the window.
-    for (int waited = 0; waited < pollSeconds * 10 && !stopSignal; ++waited)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // marks, as in the window. A server that can announce new mail (IMAP
+    // IDLE) starts the next cycle at once; the interval still bounds the
+    // wait. The wait is re-issued in slices so that a stop is heard soon.
+    const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(pollSeconds);
+    while (!stopSignal && std::chrono::steady_clock::now() < next) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+      if (courier.CanWaitForNewMail()) {
+        if (courier.WaitForNewMail(static_cast<int>(std::min<std::int64_t>(left.count(), kIdleSliceMs))))
+          break;
+      } else {
+        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(100)));
+      }
+    }
   }
   EndSession(courier);
   return kDone;

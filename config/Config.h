@@ -49,6 +49,17 @@ struct MailSettings {
   static constexpr int kDefaultMaxMessageMB = 200;
 };
 
+// The user, host and port of the mailbox the courier polls, by Protocol.
+inline const std::string &MailboxUser(const MailSettings &s) {
+  return s.Protocol == MailProtocol::Imap ? s.Imap.User : s.PopUser;
+}
+inline const std::string &MailboxHost(const MailSettings &s) {
+  return s.Protocol == MailProtocol::Imap ? s.Imap.Host : s.PopHost;
+}
+inline int MailboxPort(const MailSettings &s) {
+  return s.Protocol == MailProtocol::Imap ? s.Imap.Port : s.PopPort;
+}
+
 // One routing rule n (counted from 1): F n, A n, P n of [FilePath].
 struct RoutingRule {
   std::string FileMask;    // F n; empty routes as "*"

@@ -182,7 +182,7 @@ void Courier::LogIn() {
     CommitMarks();
   else
     FlushWritten();
-  session_ = &pop3Session_;
+  session_ = Settings.Protocol == MailProtocol::Imap ? static_cast<MailboxSession *>(&imapSession_) : &pop3Session_;
   spool_.MaxBytes = std::int64_t{Settings.MaxMessageMB} << 20;
   {
     NetworkStep net(inNetwork_);
@@ -190,6 +190,19 @@ void Courier::LogIn() {
   }
   Routing.Mailbox = session_->Name();
   observer_.ShowConnected(true);
+}
+
+bool Courier::WaitForNewMail(int timeoutMs) {
+  if (!CanWaitForNewMail())
+    return false;
+  try {
+    return session_->WaitForNewMail(timeoutMs);
+  } catch (const std::exception &) {
+    // Its marks are undone with it: the next cycle finds those messages
+    // handled and marks them again.
+    session_->Drop();
+    return false;
+  }
 }
 
 void Courier::FlushWritten() {

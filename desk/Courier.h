@@ -8,6 +8,7 @@
 #include "config/WorkingDirs.h"
 #include "desk/CourierObserver.h"
 #include "desk/FileHasher.h"
+#include "desk/ImapSession.h"
 #include "desk/MailboxSession.h"
 #include "desk/MessageFetch.h"
 #include "desk/Pop3Session.h"
@@ -49,6 +50,11 @@ public:
   TIdPOP3 POP3;
   // Whether a session with the server is open (it stays open between cycles).
   bool IsConnected() const { return session_->IsOpen(); }
+  // Between cycles, on a session that can (IMAP): waits up to timeoutMs for
+  // the server to announce new mail; true when it did. A failure of the
+  // wait drops the session (the next cycle logs in anew) and returns false.
+  bool CanWaitForNewMail() const { return !running_ && session_->IsOpen() && session_->CanWaitForNewMail(); }
+  bool WaitForNewMail(int timeoutMs);
   int MessageCount = 0; // from the last STAT
   int MailboxKB = 0;    // mailbox size of the last LIST, in KB
 
@@ -151,6 +157,7 @@ private:
   void EmptyWorkingDirs() const;
 
   Pop3Session pop3Session_{POP3};
+  ImapSession imapSession_;
   MailboxSession *session_ = &pop3Session_; // the session of the last log-in
   const WorkingDirs &dirs_;
   ProtocolTable &table_;

@@ -20,7 +20,7 @@ public:
 
   // Connects and logs in with the settings (and opens the folder).
   virtual void Open(const MailSettings &settings) = 0;
-  virtual bool IsOpen() const = 0;
+  virtual bool IsOpen() = 0;
 
   // The number of messages, and the size of each (read at once where the
   // protocol lists them together). Raises past what a mailbox can hold.
@@ -57,6 +57,11 @@ public:
   // Closes without committing anything: after a failure, and for a session
   // that is already dead.
   virtual void Drop() = 0;
+
+  // Between checks: waits up to timeoutMs for the server to announce new
+  // mail; true when it did. A protocol that cannot tell returns false at once.
+  virtual bool CanWaitForNewMail() const { return false; }
+  virtual bool WaitForNewMail(int /*timeoutMs*/) { return false; }
 };
 
 } // namespace mv

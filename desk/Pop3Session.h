@@ -11,7 +11,7 @@ public:
   explicit Pop3Session(TIdPOP3 &pop3) : pop3_(pop3) {}
 
   void Open(const MailSettings &settings) override;
-  bool IsOpen() const override { return pop3_.IsConnected(); }
+  bool IsOpen() override { return pop3_.IsConnected(); }
   int Count() override { return pop3_.CountMessages(); }
   std::int64_t TotalSize() override { return pop3_.MailboxSize(); }
   const std::vector<std::int64_t> &Sizes() const override { return pop3_.ListedSizes(); }

@@ -386,6 +386,28 @@ std::vector<TImapHeaderInfo> TIdIMAP4::FetchHeaders(const std::vector<std::uint3
   return headers;
 }
 
+std::vector<std::pair<std::uint32_t, std::int64_t>> TIdIMAP4::FetchAllSizes() {
+  std::vector<std::pair<std::uint32_t, std::int64_t>> sizes;
+  if (FMailbox.Exists == 0)
+    return sizes; // "1:*" of an empty folder is an error to some servers
+  TImapCommand fetch("UID FETCH");
+  fetch.Atom("1:*").Atom("(UID RFC822.SIZE)");
+  Execute(fetch, [&sizes](const TImapResponse &response) {
+    if (response.Name != "FETCH")
+      return;
+    const TImapValue *uid = FetchItem(response, "UID");
+    if (!uid || !uid->Number32())
+      return;
+    const TImapValue *size = FetchItem(response, "RFC822.SIZE");
+    sizes.emplace_back(*uid->Number32(), size ? size->Number64().value_or(-1) : -1);
+  });
+  std::sort(sizes.begin(), sizes.end());
+  sizes.erase(std::unique(sizes.begin(), sizes.end(),
+                          [](const auto &a, const auto &b) { return a.first == b.first; }),
+              sizes.end());
+  return sizes;
+}
+
 std::int64_t TIdIMAP4::FetchMessage(std::uint32_t uid, TIdStream &sink, std::int64_t maxBytes) {
   TImapCommand fetch("UID FETCH");
   fetch.Atom(std::to_string(uid)).Atom("BODY.PEEK[]");

@@ -109,6 +109,9 @@ public:
   // UID FETCH (UID RFC822.SIZE BODY.PEEK[HEADER]) of the UIDs, in the
   // server's order; UIDs the folder no longer has are missing.
   std::vector<TImapHeaderInfo> FetchHeaders(const std::vector<std::uint32_t> &uids);
+  // UID FETCH 1:* (UID RFC822.SIZE): every message of the selected folder,
+  // its UID and size (-1 when the server gave none), ascending by UID.
+  std::vector<std::pair<std::uint32_t, std::int64_t>> FetchAllSizes();
   // UID FETCH uid BODY.PEEK[]: the message's bytes are written to sink as
   // they arrive, never held whole. Returns the bytes written, or -1 when the
   // folder has no such UID. A message above maxBytes raises

@@ -1,0 +1,141 @@
+// The courier over IMAP against a real dovecot: the same files and rows as
+// over POP3, handled messages moved into the done folder rather than
+// deleted, nothing filed twice, and with --loop a message filed as soon as
+// the server announces it (IDLE), long before the poll interval.
+#include "DeskTestKit.h"
+#include "FaultBench.h"
+#include "RealServers.h"
+#include "platform/IniFile.h"
+#include "records/mData.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+using namespace desktest;
+
+// "Разобранные" as the server names it on the wire (modified UTF-7).
+const char *const kDoneFolderOnWire = "&BCAEMAQ3BD4EMQRABDAEPQQ9BEsENQ-";
+
+std::vector<std::string> Texts(const std::vector<Mail> &mails) {
+  std::vector<std::string> texts;
+  for (const Mail &mail : mails) {
+    std::vector<Attachment> attachments;
+    for (const Doc &doc : mail.docs)
+      attachments.push_back({doc.name, doc.bytes});
+    texts.push_back(Message("clerk@bank.example", mail.subject, "Tue, 01 Dec 2026 10:00:00 +0000", attachments));
+  }
+  return texts;
+}
+
+// What a check left: every filed file with its bytes and every protocol row,
+// with the paths taken relative to the program directory.
+std::map<std::string, std::string> Outcome(const ScratchBase &base) {
+  std::map<std::string, std::string> seen;
+  const std::string root = mv::Win1251ToUtf8(base.Base());
+  for (const char *rule : {"Pdf", "All"})
+    for (const std::string &name : base.Files(base.Target(rule)))
+      seen[std::string("file ") + rule + "/" + name] = ReadBytes(root + rule + "/" + name);
+  TdmMail data(base.Base());
+  for (const ProtocolRecord &row : data.Table1.VisibleRecords())
+    seen["row " + mv::Win1251ToUtf8(row.FDir.substr(base.Base().size()))] =
+        std::to_string(*row.FDate) + " " + std::to_string(*row.FTime) + " " + row.FFrom + " " + row.FTema;
+  return seen;
+}
+
+class CourierImap : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!DovecotServer::Available() || !DovecotServer::ImapAvailable())
+      GTEST_SKIP() << "dovecot's IMAP server is not installed";
+  }
+
+  // A program directory filing PDFs into Pdf/ and the rest into All/.
+  static void Prepare(const ScratchBase &base) {
+    std::filesystem::create_directories(mv::Win1251ToUtf8(base.Target("Pdf")));
+    std::filesystem::create_directories(mv::Win1251ToUtf8(base.Target("All")));
+    base.Rules({{"*.pdf", "", base.Target("Pdf"), 0}, {"", "", base.Target("All"), 0}});
+  }
+  static void UseImap(const ScratchBase &base, int port, int security, const std::string &fingerprint) {
+    mv::IniFile ini(mv::MailIniPath(base.Base()));
+    ini.WriteString("Check", "Protocol", "imap");
+    ini.WriteString("Imap", "ServerName", "127.0.0.1");
+    ini.WriteInteger("Imap", "ServerPort", port);
+    ini.WriteString("Imap", "ServerUser", DovecotServer::User);
+    ini.WriteString("Imap", "ServerPassword", DovecotServer::Password);
+    ini.WriteInteger("Imap", "Security", security);
+    ini.WriteString("Imap", "Fingerprint", fingerprint);
+  }
+};
+
+TEST_F(CourierImap, FilesAsOverPop3AndMovesTheHandledMailToTheDoneFolder) {
+  if (!TestCertificates::Available())
+    GTEST_SKIP() << "openssl is not installed";
+  const std::vector<std::string> mailbox = Texts(OfficeMailbox());
+  DovecotServer pop3Server(mailbox);
+  ScratchBase overPop3;
+  Prepare(overPop3);
+  overPop3.Account(pop3Server.Port(), true);
+  ASSERT_EQ(RunCheck(overPop3.Base()).status, 0);
+  const auto expected = Outcome(overPop3);
+  ASSERT_EQ(expected.size(), 22u); // 11 files, 11 rows
+
+  TestCertificates certificates;
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "IMAPS with a pinned certificate" : "plain IMAP");
+    DovecotServer server(mailbox, certificates);
+    ScratchBase base;
+    Prepare(base);
+    base.Account(1, true); // the POP3 account is not the one polled
+    UseImap(base, tls ? server.ImapTLSPort() : server.ImapPort(), tls ? 1 : 0,
+            tls ? certificates.Fingerprint : "");
+    const CheckRun first = RunCheck(base.Base());
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(Outcome(base), expected);
+    EXPECT_EQ(server.StoredMessageCount(kDoneFolderOnWire), 6);
+    EXPECT_EQ(server.StoredMessageCount(""), 0);
+    EXPECT_EQ(base.Files(base.Dirs.DeleteDir).size(), 6u);
+
+    const CheckRun second = RunCheck(base.Base());
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(Outcome(base), expected);
+    EXPECT_EQ(server.StoredMessageCount(kDoneFolderOnWire), 6);
+  }
+}
+
+TEST_F(CourierImap, WithLoopANewMessageIsFiledAsSoonAsTheServerAnnouncesIt) {
+  DovecotServer server(Texts({{"First", {{"first.pdf", RandomBytes(3000, 1), "Pdf"}}}}));
+  ScratchBase base;
+  Prepare(base);
+  base.Account(1, false);
+  UseImap(base, server.ImapPort(), 0, "");
+  mv::IniFile(mv::FilePathIniPath(base.Base())).WriteInteger("Interval", "INT", 300);
+  const std::string dir = mv::Win1251ToUtf8(base.Base());
+  const pid_t courier = fork();
+  if (courier == 0) {
+    execl(kCli.c_str(), kCli.c_str(), "check", "--loop", "--base", dir.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  const auto filed = [&](const char *name) {
+    return std::filesystem::exists(dir + "Pdf/" + name);
+  };
+  const auto waitFor = [&](const char *name, std::chrono::milliseconds limit) {
+    for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;)
+      if (filed(name))
+        return true;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return filed(name);
+  };
+  EXPECT_TRUE(waitFor("first.pdf", std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the courier is back in IDLE
+  server.Deliver(Texts({{"Second", {{"second.pdf", RandomBytes(3000, 2), "Pdf"}}}}).front());
+  EXPECT_TRUE(waitFor("second.pdf", std::chrono::seconds(3)));
+  kill(courier, SIGTERM);
+  int status = 0;
+  waitpid(courier, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+} // namespace
