@@ -52,9 +52,16 @@ std::string OneLine(std::string text1251) {
 // error, each as one line of UTF-8.
 class ConsoleObserver : public mv::CourierObserver {
 public:
+  // Status lines come by the thousand when a large mailbox is listed: they
+  // reach the terminal or log at most every 100 ms, the filed files at once.
   void ShowStatus(const std::string &text) override {
     status_ = text;
-    std::cout << Utf8(text) << "\n" << std::flush;
+    std::cout << Utf8(text) << "\n";
+    const auto now = std::chrono::steady_clock::now();
+    if (now - flushed_ >= std::chrono::milliseconds(100)) {
+      std::cout.flush();
+      flushed_ = now;
+    }
   }
   std::string StatusText() const override { return status_; }
   void FileRouted(const std::string &target) override { std::cout << Utf8(target) << "\n" << std::flush; }
@@ -65,6 +72,7 @@ public:
 
 private:
   std::string status_;
+  std::chrono::steady_clock::time_point flushed_;
 };
 
 void PrintProblems(const mv::Courier &courier) {
@@ -87,6 +95,7 @@ bool RunCycle(mv::Courier &courier) {
     return false;
   }
   PrintProblems(courier);
+  std::cout << std::flush; // a loop now waits: what the cycle said is to be seen
   return true;
 }
 

@@ -152,11 +152,15 @@ bool Courier::CheckMailExecute() {
     } else {
       ProcessMailbox(MessageCount);
     }
+    if (state_)
+      state_->ReleaseSnapshot();
     if (!state_ && MessageCount > 0)
       observer_.ShowStatus(Cp1251("Сервер не сообщает UIDL: все письма загружаются при каждой проверке"));
     StoreHashes();
   } catch (...) {
     observer_.ShowProgress(-1);
+    if (state_)
+      state_->ReleaseSnapshot();
     try {
       StoreHashes(); // the files filed before the failure keep their audit trail
     } catch (const std::exception &) {
@@ -331,9 +335,11 @@ void Courier::ProcessMessage(int number) {
     if (known && known->Size != listedSize)
       known.reset();
     if (known && Settled(*known)) {
+      state_->HoldSnapshot(); // until a message needs more than its row
       ListKnown(number, *known);
       return;
     }
+    state_->ReleaseSnapshot(); // routing writes the protocol
     pending_ = std::make_unique<KnownMessage>(known ? *known : KnownMessage{});
     if (!known) {
       pending_->Uidl = uidl;

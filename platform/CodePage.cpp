@@ -149,10 +149,25 @@ int UnicodeTo1251(long cp) {
 using unicode::AppendUtf8;
 using unicode::DecodeUtf8;
 
+namespace {
+// The length of the ASCII run at the start: the same bytes in both codes.
+// Most texts the program converts (ids, paths, addresses) are ASCII all
+// through, and the protocol and the mailbox state convert thousands of them.
+std::size_t AsciiPrefix(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80)
+    ++n;
+  return n;
+}
+} // namespace
+
 std::string Win1251ToUtf8(std::string_view text) {
-  std::string out;
+  const std::size_t ascii = AsciiPrefix(text);
+  std::string out(text.substr(0, ascii));
+  if (ascii == text.size())
+    return out;
   out.reserve(text.size() * 2);
-  for (char ch : text) {
+  for (char ch : text.substr(ascii)) {
     const auto c = static_cast<unsigned char>(ch);
     AppendUtf8(out, unicode::CodePointOf1251(c));
   }
@@ -160,9 +175,12 @@ std::string Win1251ToUtf8(std::string_view text) {
 }
 
 std::string Utf8ToWin1251(std::string_view text) {
-  std::string out;
+  const std::size_t ascii = AsciiPrefix(text);
+  std::string out(text.substr(0, ascii));
+  if (ascii == text.size())
+    return out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = ascii; i < text.size();) {
     const int c = unicode::UnicodeTo1251(DecodeUtf8(text, i));
     out += static_cast<char>(c < 0 ? '?' : c);
   }

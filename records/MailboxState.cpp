@@ -106,6 +106,7 @@ MailboxState::MailboxState(ProtocolTable &table, std::string mailbox)
 }
 
 MailboxState::~MailboxState() {
+  ReleaseSnapshot();
   sqlite3_finalize(find_);
   sqlite3_finalize(save_);
 }
@@ -119,7 +120,22 @@ bool MailboxState::Visited() {
   return filed.Number(static_cast<std::int64_t>(prefix.size())).Text(prefix).Step(); // one character a byte
 }
 
+void MailboxState::HoldSnapshot() {
+  if (holding_ || !sqlite3_get_autocommit(db_))
+    return; // in a transaction of its holder's already
+  Execute(db_, "BEGIN;");
+  holding_ = true;
+}
+
+void MailboxState::ReleaseSnapshot() {
+  if (!holding_)
+    return;
+  holding_ = false;
+  sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr); // nothing was written in it
+}
+
 void MailboxState::Visit(double now) {
+  ReleaseSnapshot();
   Statement visit(db_, "INSERT OR IGNORE INTO Mailboxes(Mailbox, FirstVisit) VALUES(?, ?)");
   visit.Text(mailbox_).Real(now).Step();
 }
@@ -129,7 +145,7 @@ std::optional<KnownMessage> MailboxState::Find(const std::string &uidl) {
   if (!row.Text(mailbox_).Text(uidl).Step())
     return std::nullopt;
   KnownMessage m;
-  m.Uidl = row.TextAt(0);
+  m.Uidl = uidl;
   m.Size = row.NumberAt(1);
   m.MessageId = row.TextAt(2);
   m.FirstSeen = row.RealAt(3);
@@ -149,6 +165,7 @@ std::optional<KnownMessage> MailboxState::Find(const std::string &uidl) {
 }
 
 void MailboxState::Save(const KnownMessage &m) {
+  ReleaseSnapshot();
   Use row(db_, save_);
   row.Text(mailbox_).Text(m.Uidl).Number(m.Size).Text(m.MessageId).Real(m.FirstSeen);
   row.Number(static_cast<int>(m.Outcome)).Number(m.Tries).Text(m.LastError).Real(m.LastTry).Text(m.RulesKey);
@@ -157,6 +174,7 @@ void MailboxState::Save(const KnownMessage &m) {
 }
 
 void MailboxState::ForgetAllBut(const std::vector<std::string> &present) {
+  ReleaseSnapshot();
   const std::unordered_set<std::string> listed(present.begin(), present.end());
   std::vector<std::string> gone;
   {

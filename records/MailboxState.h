@@ -63,6 +63,12 @@ public:
   void Visit(double now);
 
   std::optional<KnownMessage> Find(const std::string &uidl);
+  // Finds in a row read one snapshot of the file instead of taking and
+  // releasing its locks for each message (a mailbox lists thousands). Any
+  // write of this object ends the snapshot first; the holder ends it before
+  // writing through the protocol's connection otherwise.
+  void HoldSnapshot();
+  void ReleaseSnapshot();
   void Save(const KnownMessage &message);
   // Forgets the messages of the mailbox whose ids are not among present
   // (removed from the server): a server may give an id again to a new one.
@@ -77,6 +83,7 @@ private:
   std::string mailbox_;
   sqlite3_stmt *find_ = nullptr;
   sqlite3_stmt *save_ = nullptr;
+  bool holding_ = false;
 };
 
 } // namespace mv

@@ -236,7 +236,10 @@ const char *const kKeyIndexesSql = "CREATE INDEX T1ByFName ON Protocol(FDate, FT
 
 sqlite3 *OpenDatabase(const std::string &path1251, int flags) {
   sqlite3 *db = nullptr;
-  const int rc = sqlite3_open_v2(mv::ToDiskPath(path1251).c_str(), &db, flags, nullptr);
+  // Each connection is used by one thread only (the program's main one), so
+  // it needs no lock of its own around every call: a check lists thousands
+  // of remembered messages, with a dozen calls each.
+  const int rc = sqlite3_open_v2(mv::ToDiskPath(path1251).c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     const std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);
