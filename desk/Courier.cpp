@@ -7,11 +7,11 @@
 #include "desk/Texts.h"
 #include "mime/BodyText.h"
 #include "mime/ForwardedMessages.h"
-#include "mime/IdTrim.h"
 #include "mime/Koi8.h"
 #include "net/IdExceptions.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/IdTrim.h"
 #include "records/ProtocolTable.h"
 
 #include <cstdio>

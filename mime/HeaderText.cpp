@@ -1,8 +1,8 @@
 #include "mime/HeaderText.h"
 
-#include "mime/IdChars.h"
 #include "mime/IdHeaderWords.h"
 #include "platform/CodePage.h"
+#include "platform/IdChars.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "mime/IdEMailAddress.h"
 #include "platform/CodePage.h"
 
-#include "mime/IdTrim.h"
+#include "platform/IdTrim.h"
 
 #include <cstring>
 #include <string_view>

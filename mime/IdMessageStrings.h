@@ -1,7 +1,7 @@
 #pragma once
 // Byte-string helpers of the message code. Header names, boundaries and
 // transfer encodings are ASCII, so letter case is folded for ASCII only.
-#include "mime/IdTrim.h"
+#include "platform/IdTrim.h"
 
 #include <string>
 #include <string_view>

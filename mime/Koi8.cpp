@@ -1,5 +1,5 @@
 #include "mime/Koi8.h"
-#include "mime/IdChars.h"
+#include "platform/IdChars.h"
 
 #include "mime/IdCoderMIME.h"
 

@@ -1,8 +1,8 @@
 #include "mime/MimeParameters.h"
 
 #include "mime/HeaderText.h"
-#include "mime/IdChars.h"
 #include "platform/CodePage.h"
+#include "platform/IdChars.h"
 
 #include <algorithm>
 #include <cstdint>

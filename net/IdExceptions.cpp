@@ -9,8 +9,6 @@ EIdObjectTypeNotSupported::EIdObjectTypeNotSupported()
 EIdAlreadyConnected::EIdAlreadyConnected() : EIdException("Already connected.") {}
 EIdClosedSocket::EIdClosedSocket() : EIdException("Disconnected.") {}
 EIdReadTimeout::EIdReadTimeout() : EIdException("Read Timeout") {}
-EIdReadLnMaxLineLengthExceeded::EIdReadLnMaxLineLengthExceeded()
-    : EIdException("Max line length exceeded.") {}
 EIdConnectTimeout::EIdConnectTimeout() : EIdException("Connect timed out.") {}
 EIdInvalidSocket::EIdInvalidSocket() : EIdException("Cannot allocate socket.") {}
 EIdCouldNotBindSocket::EIdCouldNotBindSocket()

@@ -63,12 +63,6 @@ public:
   EIdReadTimeout();
 };
 
-// "Max line length exceeded."
-class EIdReadLnMaxLineLengthExceeded : public EIdException {
-public:
-  EIdReadLnMaxLineLengthExceeded();
-};
-
 // "Connect timed out."
 class EIdConnectTimeout : public EIdException {
 public:

@@ -2,7 +2,9 @@
 // The POP3 client (RFC 1939) as the courier uses it: USER/PASS log-in,
 // STAT, LIST, TOP n 0, RETR, DELE, RSET and QUIT. Replies are mapped to
 // codes: 1 for "+OK", 2 for "-ERR".
-#include "mime/IdMessageClient.h"
+#include "mime/IdMessage.h"
+#include "net/ConnectionLines.h"
+#include "net/IdTCPClient.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +15,7 @@ enum class TIdPop3Status { Ok, Err, Unrecognized };
 // anything else (such as "+OK2") is no status.
 TIdPop3Status ClassifyPop3Status(const std::string &textCode);
 
-class TIdPOP3 : public TIdMessageClient {
+class TIdPOP3 : public TIdTCPClient {
 public:
   static constexpr int OkCode = 1;
   static constexpr int ErrCode = 2;
@@ -33,7 +35,7 @@ public:
   void Connect(int timeout = IdTimeoutDefault) override;
   // Reads a status line and maps "+OK"/"-ERR" (any case) to 1/2; anything else
   // raises "Unrecognized POP3 Response Header:\n\"...\"".
-  using TIdMessageClient::ReadReply;
+  using TIdTCPClient::ReadReply;
   int ReadReply(const std::vector<int> &accepted) override;
 
   // More messages than any real mailbox holds: a STAT or LIST answer beyond
@@ -66,4 +68,6 @@ public:
 
 private:
   void SwitchToTLS();
+  // The messages' lines come off this connection.
+  TIdConnectionLines FLines{*this};
 };

@@ -1,10 +1,10 @@
 #include "net/IdTCPConnection.h"
 
-#include "mime/IdStream.h"
-#include "mime/IdTrim.h"
-#include "net/DotStuffing.h"
 #include "net/IdAntiFreeze.h"
 #include "net/IdExceptions.h"
+#include "platform/DotStuffing.h"
+#include "platform/IdStream.h"
+#include "platform/IdTrim.h"
 
 namespace {
 constexpr int kWSAESHUTDOWN = 10058;

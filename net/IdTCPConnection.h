@@ -2,10 +2,10 @@
 // A blocking, line-oriented connection over an exchangeable channel (a socket
 // or a file stream), with the command/reply exchange of the mail protocols.
 // Every wait hands control to the message pump (IdAntiFreeze.h).
-#include "net/IdBuffer.h"
 #include "net/IdComponent.h"
 #include "net/IdIOHandler.h"
 #include "net/IdRFCReply.h"
+#include "platform/IdBuffer.h"
 
 #include <climits>
 #include <cstdint>

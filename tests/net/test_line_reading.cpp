@@ -1,9 +1,10 @@
 // Line reading, exact reads and writes of the connection over a scripted
 // channel: length limits, CR handling, chunking, buffered writes, failures.
 #include "FakeChannel.h"
-#include "mime/IdStream.h"
 #include "net/IdExceptions.h"
+#include "net/IdIOHandlerStream.h"
 #include "net/IdTCPClient.h"
+#include "platform/IdStream.h"
 #include "tests/support/ExpectError.h"
 
 #include <gtest/gtest.h>
@@ -231,4 +232,20 @@ TEST(ConnectionDisconnect, CallsOnDisconnectedOnceAndKeepsAnInstalledChannel) {
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(c.client.IOHandler(), &c.channel);
   EXPECT_FALSE(c.client.IsConnected());
+}
+
+TEST(StreamChannel, FailureTexts) {
+  TIdIOHandlerStream channel;
+  ExpectError<EIdException>([&] { channel.Open(); }, "No InputStream or OutputStream assigned.");
+  TIdMemoryStream in("x"), out;
+  channel.FreeStreams = false;
+  channel.SetInputStream(&in);
+  channel.Open();
+  EXPECT_THROW(channel.SetInputStream(&in), EIdException);
+  ExpectError<EIdException>([&] { channel.SetOutputStream(&out); }, "Cannot set OutputStream while active.");
+  char buf[8];
+  EXPECT_EQ(channel.Send("abc", 3), 3); // dropped without an output stream
+  EXPECT_EQ(channel.Receive(buf, 8), 1);
+  EXPECT_FALSE(channel.WaitReadable(0));
+  channel.Close();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A small byte-stream abstraction: codecs read from and write to it, the
-// message reader and writer use it for parts and attachments, and the
-// connection classes put their own kind (over a socket) beside these.
+// message reader and writer use it for parts, attachments and message files,
+// and the connection copies replies into it.
 #include "platform/Errors.h"
 
 #include <cstdint>

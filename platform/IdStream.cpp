@@ -1,4 +1,4 @@
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 
 #include "platform/FileSystem.h"
 
