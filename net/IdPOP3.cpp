@@ -167,14 +167,7 @@ bool TIdPOP3::ResetDeletions() {
 }
 
 void TIdPOP3::Disconnect() {
-  try {
-    if (IsConnected())
-      WriteLine("QUIT");
-  } catch (...) {
-    TIdTCPClient::Disconnect();
-    throw;
-  }
-  TIdTCPClient::Disconnect();
+  SayFarewellAndDisconnect("QUIT");
 }
 
 bool TIdPOP3::Quit() {

@@ -26,7 +26,6 @@ public:
 
   std::string Username;
   std::string Password;
-  bool APOP = false; // the log-in is always USER and PASS
 
   // TCP connect (with TLS as TLS asks: from the first byte, or by STLS after
   // the greeting), greeting, USER, PASS. A server that refuses STLS fails the

@@ -115,12 +115,5 @@ bool TIdSMTP::Authenticate() {
 
 void TIdSMTP::Disconnect() {
   FDidAuthenticate = false;
-  try {
-    if (IsConnected())
-      WriteLine("QUIT");
-  } catch (...) {
-    TIdTCPClient::Disconnect();
-    throw;
-  }
-  TIdTCPClient::Disconnect();
+  SayFarewellAndDisconnect("QUIT");
 }

@@ -5,8 +5,6 @@
 #include "net/IdExceptions.h"
 #include "net/IdTCPConnection.h"
 #include "net/SocketErrors.h"
-#include "platform/DotStuffing.h"
-#include "platform/IdStream.h"
 #include "platform/IdTrim.h"
 #include "platform/LineScan.h"
 
@@ -154,36 +152,4 @@ std::string TIdTCPConnection::ReadExact(int count) {
   std::string bytes(count > 0 ? static_cast<std::size_t>(count) : 0, '\0');
   ReadExact(bytes.data(), count);
   return bytes;
-}
-
-namespace {
-template <typename Store>
-int ReadLinesInto(TIdTCPConnection &connection, const std::string &delimiter, bool unstuffDots, Store store) {
-  int count = 0;
-  TIdWorkScope work(connection, wmRead);
-  for (;;) {
-    std::string_view line = connection.ReadLineView();
-    if (line == delimiter)
-      break;
-    if (unstuffDots)
-      mv::UnstuffDot(line);
-    store(line);
-    ++count;
-  }
-  return count;
-}
-} // namespace
-
-int TIdTCPConnection::ReadLinesUntil(std::vector<std::string> &lines, const std::string &delimiter,
-                                     bool unstuffDots) {
-  return ReadLinesInto(*this, delimiter, unstuffDots,
-                       [&lines](std::string_view line) { lines.emplace_back(line); });
-}
-
-int TIdTCPConnection::ReadLinesUntil(TIdStream &stream, const std::string &delimiter, bool unstuffDots) {
-  std::string withBreak;
-  return ReadLinesInto(*this, delimiter, unstuffDots, [&stream, &withBreak](std::string_view line) {
-    withBreak.assign(line).append("\r\n");
-    stream.WriteString(withBreak);
-  });
 }

@@ -33,6 +33,11 @@ public:
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
+// Where a seek in bytes held in memory lands: never before the start, and
+// past the end only as far as asked.
+std::int64_t MemorySeekTarget(std::int64_t position, std::int64_t size, std::int64_t offset,
+                              TSeekOrigin origin);
+
 class TIdStream {
 public:
   virtual ~TIdStream() = default;

@@ -1,6 +1,7 @@
 #pragma once
-// Trimming as the header code understands it: every character up to and
-// including the space (tabs, CR, LF and other controls) is a blank.
+// Trimming. The header code's rule: every character up to and including the
+// space (tabs, CR, LF and other controls) is a blank. Other readers name
+// their own blanks (TrimViewOf).
 #include <string>
 #include <string_view>
 
@@ -9,35 +10,47 @@ inline bool IsTrimmed(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 
-// The same trims as views into the text, for per-line work that keeps no copy.
-inline std::string_view TrimRightView(std::string_view text) {
-  while (!text.empty() && IsTrimmed(text.back()))
-    text.remove_suffix(1);
-  return text;
-}
-
-inline std::string_view TrimView(std::string_view text) {
-  text = TrimRightView(text);
-  while (!text.empty() && IsTrimmed(text.front()))
+// The text without the bytes `isBlank` holds for at its start, its end, or both.
+template <typename IsBlank> std::string_view TrimLeftViewIf(std::string_view text, IsBlank isBlank) {
+  while (!text.empty() && isBlank(text.front()))
     text.remove_prefix(1);
   return text;
 }
 
+template <typename IsBlank> std::string_view TrimRightViewIf(std::string_view text, IsBlank isBlank) {
+  while (!text.empty() && isBlank(text.back()))
+    text.remove_suffix(1);
+  return text;
+}
+
+template <typename IsBlank> std::string_view TrimViewIf(std::string_view text, IsBlank isBlank) {
+  return TrimLeftViewIf(TrimRightViewIf(text, isBlank), isBlank);
+}
+
+// Without the bytes of `blanks` at either end.
+inline std::string_view TrimViewOf(std::string_view text, std::string_view blanks) {
+  return TrimViewIf(text, [blanks](char c) { return blanks.find(c) != std::string_view::npos; });
+}
+
+// The header code's trims, as views into the text for per-line work that
+// keeps no copy, and as strings.
+inline std::string_view TrimRightView(std::string_view text) {
+  return TrimRightViewIf(text, IsTrimmed);
+}
+
+inline std::string_view TrimView(std::string_view text) {
+  return TrimViewIf(text, IsTrimmed);
+}
+
 inline std::string TrimLeft(std::string_view text) {
-  std::size_t first = 0;
-  while (first < text.size() && IsTrimmed(text[first]))
-    ++first;
-  return std::string(text.substr(first));
+  return std::string(TrimLeftViewIf(text, IsTrimmed));
 }
 
 inline std::string TrimRight(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && IsTrimmed(text[end - 1]))
-    --end;
-  return std::string(text.substr(0, end));
+  return std::string(TrimRightView(text));
 }
 
 inline std::string Trim(std::string_view text) {
-  return TrimLeft(TrimRight(text));
+  return std::string(TrimView(text));
 }
 } // namespace mv::idtext

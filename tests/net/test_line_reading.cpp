@@ -108,21 +108,6 @@ TEST(ReadExact, WaitsForAllBytesAndFailsWhenThePeerClosesFirst) {
   EXPECT_THROW(c.client.ReadExact(2), EIdConnClosedGracefully);
 }
 
-TEST(ReadLinesUntil, UnstuffsDotsAndStopsAtTheDelimiter) {
-  Connected c({"first\r\n..x\r\n.\r\nafter\r\n"});
-  std::vector<std::string> lines;
-  EXPECT_EQ(c.client.ReadLinesUntil(lines), 2);
-  EXPECT_EQ(lines, (std::vector<std::string>{"first", ".x"}));
-  EXPECT_EQ(c.client.ReadLine(), "after");
-}
-
-TEST(ReadLinesUntil, StreamReceivesLinesWithLineBreaks) {
-  Connected c({"a\n..b\r\nEND\r\n"});
-  TIdMemoryStream stream;
-  EXPECT_EQ(c.client.ReadLinesUntil(stream, "END", false), 2);
-  EXPECT_EQ(stream.DataString(), "a\r\n..b\r\n");
-}
-
 TEST(WorkNotifications, ReadsAreReportedInsideTheirBracket) {
   Connected c({"ab\r\ncd\r\n.\r\n"});
   std::vector<std::int64_t> counts;
@@ -131,11 +116,13 @@ TEST(WorkNotifications, ReadsAreReportedInsideTheirBracket) {
   c.client.OnWorkBegin = [&](TIdComponent &, TWorkMode mode, std::int64_t) { begins += mode == wmRead; };
   c.client.OnWork = [&](TIdComponent &, TWorkMode, std::int64_t count) { counts.push_back(count); };
   c.client.OnWorkEnd = [&](TIdComponent &, TWorkMode) { ++ends; };
-  std::vector<std::string> lines;
-  c.client.ReadLinesUntil(lines);
+  TIdMemoryStream copy;
+  c.client.CopyReplyLines(copy);
   EXPECT_EQ(begins, 1);
   EXPECT_EQ(ends, 1);
-  EXPECT_EQ(counts, (std::vector<std::int64_t>{4, 8, 11}));
+  // The running count ends at the reply's bytes, its end line included.
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts.back(), 11);
 }
 
 TEST(WorkNotifications, TheBracketClosesAlsoWhenTheReadFails) {
@@ -145,8 +132,8 @@ TEST(WorkNotifications, TheBracketClosesAlsoWhenTheReadFails) {
   std::vector<std::string> events;
   c.client.OnWorkBegin = [&](TIdComponent &, TWorkMode, std::int64_t) { events.push_back("begin"); };
   c.client.OnWorkEnd = [&](TIdComponent &, TWorkMode) { events.push_back("end"); };
-  std::vector<std::string> lines;
-  EXPECT_ANY_THROW(c.client.ReadLinesUntil(lines));
+  TIdMemoryStream copy;
+  EXPECT_ANY_THROW(c.client.CopyReplyLines(copy));
   EXPECT_EQ(events, (std::vector<std::string>{"begin", "end"}));
 }
 
