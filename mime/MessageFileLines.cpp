@@ -20,13 +20,11 @@ bool MessageFileSource::Fill() {
     FLastByte = room[got - 1];
     return true;
   }
-  static constexpr std::string_view EndText = "\r\n.\r\n";
-  FInput.Append(EndText.data() + (FLastByte == '\n'   ? 2
-                                  : FLastByte == '\r' ? 1
-                                                      : 0),
-                EndText.size() - (FLastByte == '\n'   ? 2
-                                  : FLastByte == '\r' ? 1
-                                                      : 0));
+  // The end text joins what the file ended with: after a CR only LF "." CR
+  // LF, after an LF only "." CR LF.
+  std::string_view endText = "\r\n.\r\n";
+  endText.remove_prefix(FLastByte == '\n' ? 2 : FLastByte == '\r' ? 1 : 0);
+  FInput.Append(endText.data(), endText.size());
   FEndDelivered = true;
   return true;
 }
