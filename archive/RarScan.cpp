@@ -4,6 +4,7 @@
 #include "archive/DosTime.h"
 #include "archive/ReadFile.h"
 #include "archive/Utf8.h"
+#include "platform/CodePage.h"
 
 #include <algorithm>
 #include <cctype>

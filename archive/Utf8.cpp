@@ -1,5 +1,7 @@
 #include "archive/Utf8.h"
 
+#include "platform/CodePage.h"
+
 #include <cstddef>
 
 namespace mv {
@@ -21,24 +23,6 @@ std::size_t Utf8Sequence(const std::string &text, std::size_t i, std::uint32_t &
   return std::size_t(extra) + 1;
 }
 } // namespace
-
-void AppendUtf8(std::string &out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | cp >> 6);
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | cp >> 12);
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | cp >> 18);
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
 
 std::wstring WideFromUtf8(const std::string &text) {
   std::wstring out;

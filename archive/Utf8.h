@@ -13,6 +13,4 @@ bool IsNonAsciiUtf8(const std::string &text);
 // character of its value.
 std::wstring WideFromUtf8(const std::string &text);
 std::string Utf8FromWide(const std::wstring &text);
-// Appends one character.
-void AppendUtf8(std::string &out, std::uint32_t cp);
 } // namespace mv

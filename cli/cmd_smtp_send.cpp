@@ -4,10 +4,10 @@
 #include "cli/Command.h"
 #include "cli/Options.h"
 #include "mime/IdMessage.h"
-#include "mime/IdStream.h"
 #include "net/IdSMTP.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/IdStream.h"
 
 #include <iostream>
 #include <stdexcept>

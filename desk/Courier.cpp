@@ -9,11 +9,11 @@
 #include "mime/BodyText.h"
 #include "mime/ForwardedMessages.h"
 #include "mime/IdDateTime.h"
-#include "mime/IdTrim.h"
 #include "mime/Koi8.h"
 #include "net/IdExceptions.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/IdTrim.h"
 #include "platform/Sha256.h"
 #include "records/ProtocolTable.h"
 

@@ -1,9 +1,9 @@
 #include "desk/MessageFetch.h"
 
 #include "mime/IdMessageCoder.h"
-#include "mime/IdStream.h"
 #include "net/IdPOP3.h"
 #include "platform/FileSystem.h"
+#include "platform/IdStream.h"
 
 namespace mv {
 namespace {

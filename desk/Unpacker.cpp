@@ -3,8 +3,8 @@
 #include "desk/FilingError.h"
 #include "desk/Router.h"
 #include "desk/Texts.h"
-#include "mime/IdTrim.h"
 #include "platform/FileSystem.h"
+#include "platform/IdTrim.h"
 
 #include <set>
 

@@ -3,7 +3,7 @@
 // line that begins with '.' dot-stuffed, whatever wrote them: an attachment
 // encoder knows nothing of the transfer (a UUE line for 14 bytes begins with
 // the length character '.').
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 #include "mime/ForwardedMessages.h"
 
 #include "mime/IdMessage.h"
-#include "mime/IdMessageClient.h"
+#include "mime/IdMessageReader.h"
 #include "mime/IdMessageStrings.h"
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 
 using namespace mv::msg;
 
@@ -25,9 +25,7 @@ void ReadForwardedMessages(TIdMessage &message, int depth) {
     inner->DeleteTempFiles = message.DeleteTempFiles;
     try {
       TIdFileStream file(part->StoredPath, TIdFileMode::fmOpenRead);
-      TIdMessageClient client;
-      client.FForwardDepth = depth + 1;
-      client.ReadMessageFromStream(*inner, file);
+      ReadMessageFile(*inner, file, false, depth + 1);
       part->InnerMessage = std::move(inner);
     } catch (const std::exception &) {
       // The forwarded message stays a plain attachment; the outer message

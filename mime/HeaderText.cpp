@@ -1,14 +1,13 @@
 #include "mime/HeaderText.h"
 
-#include "mime/IdChars.h"
 #include "mime/IdHeaderWords.h"
 #include "platform/CodePage.h"
+#include "platform/IdChars.h"
 
 #include <cstdint>
 
 namespace mv {
 namespace {
-using idtext::HexDigitValue;
 using idtext::IsWordGapBlank;
 
 struct EncodedWord {
@@ -38,23 +37,6 @@ bool ParseEncodedWord(std::string_view value, std::size_t start, EncodedWord &wo
   word.encoded = value.substr(textStart, i - textStart);
   word.end = i + 2;
   return word.letter == 'B' || word.letter == 'b' || word.letter == 'Q' || word.letter == 'q';
-}
-
-// Q: '_' is a space, "=XX" a byte; an '=' without two hexadecimal digits
-// is kept as it is.
-void AppendQ(std::string_view text, std::string &out) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '_') {
-      out += ' ';
-    } else if (c == '=' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-               HexDigitValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
 }
 
 int Base64Value(char c) {
@@ -120,6 +102,18 @@ bool SameCharsetName(std::string_view a, std::string_view b) {
 }
 } // namespace
 
+void AppendQDecoded(std::string_view text, std::string &out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (const int byte = c == '=' ? idtext::HexEscapeAt(text, i) : -1; byte >= 0) {
+      out += static_cast<char>(byte);
+      i += 2;
+    } else {
+      out += c == '_' ? ' ' : c;
+    }
+  }
+}
+
 std::string BytesToWin1251(std::string_view bytes, std::string_view charset, char unmappable) {
   if (auto converted = CharsetToWin1251(bytes, charset, unmappable))
     return *std::move(converted);
@@ -173,7 +167,7 @@ std::string DecodeHeaderText(std::string_view value, char unmappable) {
       result += gap;
     runCharset = word.charset;
     if (word.letter == 'Q' || word.letter == 'q')
-      AppendQ(word.encoded, runBytes);
+      AppendQDecoded(word.encoded, runBytes);
     else
       AppendB(word.encoded, runBytes);
     copied = start = word.end;

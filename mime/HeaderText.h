@@ -21,6 +21,10 @@ namespace mv {
 // removed. Never throws; the cost is linear in the length of the value.
 std::string DecodeHeaderText(std::string_view value, char unmappable = '?');
 
+// Q-encoded text of an encoded word: '_' is a space, "=XX" a byte; an '='
+// without two hexadecimal digits stays as it is.
+void AppendQDecoded(std::string_view text, std::string &out);
+
 // Bytes in a charset as Windows-1251: converted when the charset is known,
 // else as DecodeHeaderText treats raw text (UTF-8 converted, others kept).
 std::string BytesToWin1251(std::string_view bytes, std::string_view charset, char unmappable);

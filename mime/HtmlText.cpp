@@ -1,30 +1,19 @@
 #include "mime/HtmlText.h"
 
 #include "mime/IdMessageStrings.h"
+#include "platform/CodePage.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace mv {
 namespace {
-void AppendUtf8(std::string &out, std::uint32_t code) {
+// A reference to no character (NUL, a surrogate, past the last plane) stands
+// for the replacement character.
+void AppendReferenced(std::string &out, std::uint32_t code) {
   if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
     code = 0xFFFD;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
+  AppendUtf8(out, code);
 }
 
 // The references mail programs write; others stay as written.
@@ -36,7 +25,7 @@ bool AppendNamedReference(std::string &out, std::string_view name) {
       {"ldquo", 0x201C},  {"rdquo", 0x201D}, {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"numero", 0x2116}};
   for (const auto &[known, code] : kNames)
     if (known == name) {
-      AppendUtf8(out, code);
+      AppendReferenced(out, code);
       return true;
     }
   return false;
@@ -127,7 +116,7 @@ std::string HtmlToText(std::string_view html) {
           char *end = nullptr;
           const unsigned long code = std::strtoul(digits.c_str(), &end, hex ? 16 : 10);
           if (!digits.empty() && end && *end == '\0') {
-            AppendUtf8(out, static_cast<std::uint32_t>(code));
+            AppendReferenced(out, static_cast<std::uint32_t>(code));
             done = true;
           }
         } else {

@@ -17,12 +17,7 @@ std::int64_t TIdReadMemoryStream::Read(void *buffer, std::int64_t count) {
 }
 
 std::int64_t TIdReadMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  std::int64_t base = 0;
-  if (origin == TSeekOrigin::soCurrent)
-    base = position_;
-  else if (origin == TSeekOrigin::soEnd)
-    base = size_;
-  position_ = std::max<std::int64_t>(0, base + offset);
+  position_ = MemorySeekTarget(position_, size_, offset, origin);
   return position_;
 }
 

@@ -4,7 +4,7 @@
 // appends the decoded bytes to a stream. Coders keep no state between calls
 // apart from their tables; one object is made for one use.
 #include "mime/IdException.h"
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 
 #include <array>
 #include <cstdint>

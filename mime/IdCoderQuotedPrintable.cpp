@@ -1,5 +1,5 @@
 #include "mime/IdCoderQuotedPrintable.h"
-#include "mime/IdChars.h"
+#include "platform/IdChars.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "mime/IdDateTime.h"
 
-#include "mime/IdTrim.h"
 #include "platform/CivilDate.h"
+#include "platform/IdTrim.h"
 
 #include <algorithm>
 #include <cmath>

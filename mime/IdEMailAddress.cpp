@@ -1,7 +1,7 @@
 #include "mime/IdEMailAddress.h"
 #include "platform/CodePage.h"
 
-#include "mime/IdTrim.h"
+#include "platform/IdTrim.h"
 
 #include <cstring>
 #include <string_view>
@@ -36,10 +36,7 @@ std::string QuotePairs(const std::string &text) {
 
 // Only blanks and tabs, as the dotted parts of a bracketed address are trimmed.
 std::string TrimBlanks(const std::string &text) {
-  const std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos)
-    return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  return std::string(mv::idtext::TrimViewOf(text, " \t"));
 }
 
 bool IsEmptyItemText(const TIdEMailAddressItem &item) {

@@ -1,7 +1,8 @@
 #pragma once
 // The failure family of the network and message code. Each subsystem adds
 // its own subclasses in its own headers; the ones below belong to the codecs,
-// the address parser and the date functions.
+// the address parser, the date functions and the line sources of the
+// message reader.
 #include "platform/Errors.h"
 
 class EIdException : public Exception {
@@ -20,4 +21,10 @@ public:
 class EIdFailedToRetreiveTimeZoneInfo : public EIdException {
 public:
   using EIdException::EIdException;
+};
+
+// "Max line length exceeded.": a line longer than its reader's limit.
+class EIdReadLnMaxLineLengthExceeded : public EIdException {
+public:
+  EIdReadLnMaxLineLengthExceeded() : EIdException("Max line length exceeded.") {}
 };

@@ -1,6 +1,6 @@
 #include "mime/IdHeaderWords.h"
-#include "mime/IdChars.h"
 #include "platform/CodePage.h"
+#include "platform/IdChars.h"
 
 #include "mime/IdCoderMIME.h"
 #include "platform/Errors.h"

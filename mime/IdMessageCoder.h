@@ -2,7 +2,7 @@
 // Part decoders: the reader hands a message body to them part by part. A
 // decoder reads its part header, then its body into a destination stream,
 // and returns the decoder of the next part when a boundary line starts one.
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 
 #include <memory>
 #include <optional>

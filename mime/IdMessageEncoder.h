@@ -2,7 +2,7 @@
 // Attachment encoders and their registry. The message's AttachmentEncoding
 // names the registration ("MIME", "UUE" or "XXE") whose encoder writes every
 // attachment; the "MIME" registration also chooses the multipart content type.
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 
 #include <cstdint>
 #include <memory>

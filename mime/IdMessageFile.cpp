@@ -1,13 +1,9 @@
 // Message files: the SMTP transfer form of a message followed by a "." line.
-#include "mime/IdIOHandlerStream.h"
 #include "mime/IdMessage.h"
-#include "mime/IdMessageClient.h"
+#include "mime/IdMessageReader.h"
+#include "mime/IdMessageWriter.h"
+#include "mime/MessageFileLines.h"
 #include "platform/FileSystem.h"
-
-namespace {
-// Writes go out in blocks of this size rather than line by line.
-constexpr int FileWriteThreshold = 32768;
-} // namespace
 
 void TIdMessage::WriteToFile(const std::string &path, bool headersOnly) {
   if (mv::FileExists(path))
@@ -17,30 +13,20 @@ void TIdMessage::WriteToFile(const std::string &path, bool headersOnly) {
 }
 
 void TIdMessage::WriteToStream(TIdStream &stream, bool headersOnly) {
-  TIdMessageClient client;
-  TIdIOHandlerStream channel;
-  channel.FreeStreams = false;
-  channel.SetOutputStream(&stream);
-  client.SetIOHandler(&channel);
-  client.BeginBufferedWrites(FileWriteThreshold);
+  mv::MessageFileSink out(stream);
   try {
-    client.Connect();
-    client.WriteMessage(*this, headersOnly);
+    TIdMessageWriter(out).WriteMessage(*this, headersOnly);
     if (!headersOnly)
-      client.WriteLine(".");
+      out.WriteLine(".");
   } catch (...) {
     // What was produced so far still reaches the stream.
     try {
-      client.EndBufferedWrites();
+      out.Flush();
     } catch (const std::exception &) {
     }
-    client.Disconnect();
-    client.SetIOHandler(nullptr);
     throw;
   }
-  client.EndBufferedWrites();
-  client.Disconnect();
-  client.SetIOHandler(nullptr);
+  out.Flush();
 }
 
 void TIdMessage::ReadFromFile(const std::string &path, bool headersOnly) {
@@ -52,6 +38,5 @@ void TIdMessage::ReadFromFile(const std::string &path, bool headersOnly) {
 
 void TIdMessage::ReadFromStream(TIdStream &stream, bool headersOnly) {
   ResetMessage();
-  TIdMessageClient client;
-  client.ReadMessageFromStream(*this, stream, headersOnly);
+  mv::ReadMessageFile(*this, stream, headersOnly);
 }

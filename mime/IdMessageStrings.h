@@ -1,33 +1,16 @@
 #pragma once
 // Byte-string helpers of the message code. Header names, boundaries and
 // transfer encodings are ASCII, so letter case is folded for ASCII only.
-#include "mime/IdTrim.h"
+#include "platform/CodePage.h"
+#include "platform/IdTrim.h"
 
 #include <string>
 #include <string_view>
 
 namespace mv::msg {
 
-inline char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-inline char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
-inline std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char &c : out)
-    c = UpperAscii(c);
-  return out;
-}
-
-inline std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char &c : out)
-    c = LowerAscii(c);
-  return out;
-}
+using mv::LowerAscii;
+using mv::UpperAscii;
 
 inline bool SameAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size())

@@ -1,8 +1,8 @@
 #include "mime/IdTempFile.h"
 
-#include "mime/IdStream.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/IdStream.h"
 
 #include <cstdlib>
 #include <unistd.h>

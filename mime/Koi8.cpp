@@ -1,13 +1,13 @@
 #include "mime/Koi8.h"
-#include "mime/IdChars.h"
+#include "platform/IdChars.h"
 
+#include "mime/HeaderText.h"
 #include "mime/IdCoderMIME.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace {
-using mv::idtext::HexDigitValue;
 using mv::idtext::IsWordGapBlank;
 // KOI8-R letters 0xC0..0xFF (ю а б ц ... Ч Ъ) to the same letters in Windows-1251.
 const unsigned char LetterTable[64] = {
@@ -25,18 +25,7 @@ constexpr std::size_t Koi8WordStartLength = sizeof Koi8WordStart - 1;
 // Q encoding that never fails: a broken escape stays as it is.
 std::string DecodeQ(const std::string &encoded) {
   std::string result;
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    const char c = encoded[i];
-    if (c == '_') {
-      result += ' ';
-    } else if (c == '=' && i + 2 < encoded.size() && HexDigitValue(encoded[i + 1]) >= 0 &&
-               HexDigitValue(encoded[i + 2]) >= 0) {
-      result += static_cast<char>(HexDigitValue(encoded[i + 1]) * 16 + HexDigitValue(encoded[i + 2]));
-      i += 2;
-    } else {
-      result += c;
-    }
-  }
+  mv::AppendQDecoded(encoded, result);
   return result;
 }
 

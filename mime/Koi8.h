@@ -1,7 +1,7 @@
 #pragma once
 // KOI8-R (RFC 1489) header words and text to Windows-1251, for the mail the
 // header-word decoder leaves alone.
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 
 #include <string>
 

@@ -3,19 +3,18 @@
 #include "mime/IdException.h"
 #include "mime/IdMessageStrings.h"
 #include "mime/PlainLines.h"
-#include "net/DotStuffing.h"
-#include "net/IdTCPConnection.h"
+#include "platform/DotStuffing.h"
 
 using namespace mv::msg;
 
 namespace mv {
-MessageReadContext::MessageReadContext(TIdTCPConnection &connection, std::string endLine)
-    : FConnection(connection), FEndLine(std::move(endLine)) {}
+MessageReadContext::MessageReadContext(LineSource &lines, std::string endLine)
+    : FLines(lines), FEndLine(std::move(endLine)) {}
 
 bool MessageReadContext::NextLine(std::string_view &line) {
   if (FEnded)
     return false;
-  line = FConnection.ReadLineView();
+  line = FLines.ReadLineView();
   if (line == FEndLine) {
     FEnded = true;
     return false;
@@ -33,13 +32,10 @@ std::string_view MessageReadContext::NextPlainLines(std::string_view startBytes)
   stops += FEndLine[0];
   if (Boundaries.Count() > 0)
     stops += '-';
-  const TIdManagedBuffer &input = FConnection.InputBuffer();
-  const std::size_t limit =
-      FConnection.MaxLineLength > 0 ? static_cast<std::size_t>(FConnection.MaxLineLength) : std::string::npos;
-  const std::size_t plain = PlainLinesPrefix(std::string_view(input.Data(), input.Size()), stops, limit);
+  const std::size_t plain = PlainLinesPrefix(FLines.Buffered(), stops, FLines.MaxLineLength());
   if (plain == 0)
     return {};
-  return FConnection.ConsumeBuffered(plain);
+  return FLines.ConsumeBuffered(plain);
 }
 
 bool MessageReadContext::PushBoundary(const std::string &boundary) {

@@ -1,16 +1,15 @@
 #pragma once
-// The state of reading one message body: its lines as they come off the
-// connection, the multipart boundaries open at the current line and the
+// The state of reading one message body: its lines as they come from the
+// line source, the multipart boundaries open at the current line and the
 // number of parts made. The parts' decoders share it; the message model
 // holds none of it.
 #include "mime/IdMIMEBoundary.h"
+#include "mime/MessageLines.h"
 
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-
-class TIdTCPConnection;
 
 namespace mv {
 // Real mail nests multiparts two or three deep; deeper nesting is built to
@@ -22,23 +21,22 @@ constexpr int kMaxMessageParts = 5000;
 
 class MessageReadContext {
 public:
-  MessageReadContext(TIdTCPConnection &connection, std::string endLine);
+  MessageReadContext(LineSource &lines, std::string endLine);
 
   // The next body line with its stuffed leading dot removed, or false once
   // the end line has been read. The end line is read exactly once: after
-  // it, no further line is read from the connection. The line is a view into
-  // the connection's input, valid until the next line is read.
+  // it, no further line is read from the source. The line is a view into
+  // the source's input, valid until the next line is read.
   bool NextLine(std::string_view &line);
   // Whole body lines that need no care one by one, taken in a single piece
-  // from what the connection has already buffered, their breaks included:
+  // from what the source has already buffered, their breaks included:
   // each ends in CR LF, and none begins like the end line, carries a stuffed
-  // dot, could be a boundary of an open multipart, exceeds the connection's
+  // dot, could be a boundary of an open multipart, exceeds the source's
   // line limit or begins with a byte of `startBytes` (lines a decoder might
   // start at). Empty when the next line must be read with NextLine. The view
   // is valid until the next line is read.
   std::string_view NextPlainLines(std::string_view startBytes = {});
   bool Ended() const { return FEnded; }
-  TIdTCPConnection &Connection() const { return FConnection; }
 
   // Opens a nested multipart; false (nothing pushed) past the nesting limit.
   bool PushBoundary(const std::string &boundary);
@@ -55,7 +53,7 @@ public:
   std::optional<bool> BodyIsAttachment;
 
 private:
-  TIdTCPConnection &FConnection;
+  LineSource &FLines;
   const std::string FEndLine;
   bool FEnded = false;
   int FParts = 0;

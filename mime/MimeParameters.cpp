@@ -1,8 +1,9 @@
 #include "mime/MimeParameters.h"
 
 #include "mime/HeaderText.h"
-#include "mime/IdChars.h"
 #include "platform/CodePage.h"
+#include "platform/IdChars.h"
+#include "platform/IdTrim.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +11,6 @@
 
 namespace mv {
 namespace {
-using idtext::HexDigitValue;
-
 // RFC 2231 section numbers beyond this are no real file name: ignoring them
 // keeps a hostile header from buying a huge table.
 constexpr unsigned kMaxSection = 999;
@@ -20,16 +19,8 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front()))
-    text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back()))
-    text.remove_suffix(1);
-  return text;
+  return idtext::TrimViewIf(text, IsBlank);
 }
 
 // A cursor over the text after the type: parameter = name "=" value, with
@@ -119,9 +110,8 @@ std::string PercentDecoded(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
-        HexDigitValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
+    if (const int byte = text[i] == '%' ? idtext::HexEscapeAt(text, i) : -1; byte >= 0) {
+      out += static_cast<char>(byte);
       i += 2;
     } else {
       out += text[i];

@@ -4,7 +4,7 @@
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderQuotedPrintable.h"
 #include "mime/IdMessageStrings.h"
-#include "mime/IdTrim.h"
+#include "platform/IdTrim.h"
 
 namespace mv {
 namespace {

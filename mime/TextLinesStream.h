@@ -4,7 +4,7 @@
 // A line ends at CR LF, CR or LF; the break after the last line adds no
 // empty line; a NUL byte ends the text (what follows it is not text).
 #include "mime/IdLines.h"
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 
 namespace mv {
 class TextLinesStream : public TIdStream {

@@ -12,7 +12,6 @@ public:
   ~TIdAntiFreezeBase() override;
 
   bool Active = true;
-  bool ApplicationHasPriority = true;
   int IdleTimeOut = 250; // milliseconds
   bool OnlyWhenIdle = true;
 

@@ -39,12 +39,6 @@ public:
   EIdNotConnected();
 };
 
-// "Object type not supported.": ReadLinesUntil was given a destination it cannot fill.
-class EIdObjectTypeNotSupported : public EIdTCPConnectionError {
-public:
-  EIdObjectTypeNotSupported();
-};
-
 // "Already connected."
 class EIdAlreadyConnected : public EIdException {
 public:
@@ -63,22 +57,10 @@ public:
   EIdReadTimeout();
 };
 
-// "Max line length exceeded."
-class EIdReadLnMaxLineLengthExceeded : public EIdException {
-public:
-  EIdReadLnMaxLineLengthExceeded();
-};
-
 // "Connect timed out."
 class EIdConnectTimeout : public EIdException {
 public:
   EIdConnectTimeout();
-};
-
-// A connect failed without an error number: the text of the underlying failure.
-class EIdConnectException : public EIdException {
-public:
-  using EIdException::EIdException;
 };
 
 // "Cannot allocate socket."
@@ -103,22 +85,10 @@ public:
   using EIdException::EIdException;
 };
 
-// "Winsock Initialization Error.": the socket layer could not start.
-class EIdStackInitializationFailed : public EIdStackError {
-public:
-  EIdStackInitializationFailed();
-};
-
 // "%s is not a valid IP address."
 class EIdInvalidIPAddress : public EIdStackError {
 public:
   explicit EIdInvalidIPAddress(const std::string &address);
-};
-
-// Loading or calling the platform socket library failed.
-class EIdWS2StubError : public EIdException {
-public:
-  using EIdException::EIdException;
 };
 
 // A reply whose code the caller did not accept. The message is the reply's

@@ -1,7 +1,7 @@
 #include "net/IdIMAP4.h"
 
 #include "mime/IdCoderMIME.h"
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 #include "net/ImapCommand.h"
 #include "net/ImapMailboxName.h"
 #include "platform/CodePage.h"

@@ -25,10 +25,6 @@ constexpr std::size_t kRecordSize = 16384;
 // What one read from the socket may take, several records' worth.
 constexpr std::size_t kReadAheadSize = 65536;
 
-std::string Ru(const char *utf8) {
-  return mv::Utf8ToWin1251(utf8);
-}
-
 int ElapsedMs(std::chrono::steady_clock::time_point since) {
   return static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
@@ -110,18 +106,19 @@ std::string HandshakeProblem(int sslError) {
   const unsigned long error = ERR_peek_last_error();
   const int reason = ERR_GET_REASON(error);
   if (sslError == SSL_ERROR_SYSCALL || error == 0 || reason == SSL_R_UNEXPECTED_EOF_WHILE_READING)
-    return Ru("сервер закрыл соединение");
+    return mv::Utf8ToWin1251("сервер закрыл соединение");
   switch (reason) {
   case SSL_R_UNSUPPORTED_PROTOCOL:
   case SSL_R_NO_PROTOCOLS_AVAILABLE:
   case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
   case SSL_R_VERSION_TOO_LOW:
-    return Ru("сервер предлагает только устаревшие версии протокола (нужен TLS 1.2 или новее)");
+    return mv::Utf8ToWin1251(
+        "сервер предлагает только устаревшие версии протокола (нужен TLS 1.2 или новее)");
   case SSL_R_WRONG_VERSION_NUMBER:
   case SSL_R_PACKET_LENGTH_TOO_LONG:
-    return Ru("сервер отвечает не по протоколу TLS");
+    return mv::Utf8ToWin1251("сервер отвечает не по протоколу TLS");
   default:
-    return Ru("ошибка протокола TLS (") + OpenSSLReason(error) + ")";
+    return mv::Utf8ToWin1251("ошибка протокола TLS (") + OpenSSLReason(error) + ")";
   }
 }
 } // namespace
@@ -135,30 +132,31 @@ std::string TLSCertificateErrorText(int verifyResult, const std::string &host,
   case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
   case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
   case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
-    problem = Ru("сертификат выдан неизвестным издателем");
+    problem = mv::Utf8ToWin1251("сертификат выдан неизвестным издателем");
     break;
   case X509_V_ERR_CERT_HAS_EXPIRED:
-    problem = Ru("срок действия сертификата истёк");
+    problem = mv::Utf8ToWin1251("срок действия сертификата истёк");
     break;
   case X509_V_ERR_CERT_NOT_YET_VALID:
-    problem = Ru("срок действия сертификата ещё не начался");
+    problem = mv::Utf8ToWin1251("срок действия сертификата ещё не начался");
     break;
   case X509_V_ERR_HOSTNAME_MISMATCH:
   case X509_V_ERR_IP_ADDRESS_MISMATCH:
-    problem = Ru("сертификат выдан не на имя ") + host;
+    problem = mv::Utf8ToWin1251("сертификат выдан не на имя ") + host;
     break;
   default:
-    problem = Ru("ошибка проверки сертификата (") +
+    problem = mv::Utf8ToWin1251("ошибка проверки сертификата (") +
               X509_verify_cert_error_string(static_cast<long>(verifyResult)) + ")";
   }
-  return Ru("Сертификат сервера ") + host + Ru(" не принят: ") + problem +
-         Ru(". Отпечаток SHA-256 сертификата сервера: ") + fingerprint;
+  return mv::Utf8ToWin1251("Сертификат сервера ") + host + mv::Utf8ToWin1251(" не принят: ") + problem +
+         mv::Utf8ToWin1251(". Отпечаток SHA-256 сертификата сервера: ") + fingerprint;
 }
 
 std::string TLSFingerprintMismatchText(const std::string &host, const std::string &fingerprint) {
-  return Ru("Сертификат сервера ") + host +
-         Ru(" не принят: его отпечаток не совпадает с заданным в настройках. Отпечаток SHA-256 "
-            "сертификата сервера: ") +
+  return mv::Utf8ToWin1251("Сертификат сервера ") + host +
+         mv::Utf8ToWin1251(
+             " не принят: его отпечаток не совпадает с заданным в настройках. Отпечаток SHA-256 "
+             "сертификата сервера: ") +
          fingerprint;
 }
 
@@ -216,9 +214,10 @@ void TIdIOHandlerTLS::StartTLS() {
   try {
     TIdSha256 pinned;
     if (!Options.Fingerprint.empty() && !ParseFingerprint(Options.Fingerprint, pinned))
-      throw EIdTLSError(Ru("Отпечаток сертификата в настройках задан неверно (нужны 64 шестнадцатеричные "
-                           "цифры): ") +
-                        Options.Fingerprint);
+      throw EIdTLSError(
+          mv::Utf8ToWin1251("Отпечаток сертификата в настройках задан неверно (нужны 64 шестнадцатеричные "
+                            "цифры): ") +
+          Options.Fingerprint);
     auto session = std::make_unique<TSession>();
     session->Context = SSL_CTX_new(TLS_client_method());
     if (!session->Context)
@@ -227,7 +226,7 @@ void TIdIOHandlerTLS::StartTLS() {
     SSL_CTX_set_default_verify_paths(session->Context);
     if (!Options.CAFile.empty() &&
         SSL_CTX_load_verify_locations(session->Context, mv::ToDiskPath(Options.CAFile).c_str(), nullptr) != 1)
-      throw EIdTLSError(Ru("Не удалось прочитать файл сертификатов ") + Options.CAFile);
+      throw EIdTLSError(mv::Utf8ToWin1251("Не удалось прочитать файл сертификатов ") + Options.CAFile);
     session->Ssl = SSL_new(session->Context);
     if (!session->Ssl)
       FailHandshake(OpenSSLReason(ERR_peek_last_error()));
@@ -278,14 +277,14 @@ void TIdIOHandlerTLS::Handshake() {
     if (!FSession) // the pump ran a command that closed this connection
       throw EIdClosedSocket();
     if (!ready)
-      FailHandshake(Ru("сервер не ответил вовремя"));
+      FailHandshake(mv::Utf8ToWin1251("сервер не ответил вовремя"));
   }
 }
 
 void TIdIOHandlerTLS::CheckCertificate() {
   X509 *certificate = SSL_get1_peer_certificate(FSession->Ssl);
   if (!certificate)
-    FailHandshake(Ru("сервер не предъявил сертификат"));
+    FailHandshake(mv::Utf8ToWin1251("сервер не предъявил сертификат"));
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   const bool digested = X509_digest(certificate, EVP_sha256(), digest, &length) == 1;
@@ -307,7 +306,8 @@ void TIdIOHandlerTLS::CheckCertificate() {
 }
 
 void TIdIOHandlerTLS::FailHandshake(const std::string &detail) {
-  throw EIdTLSError(Ru("Не удалось установить защищённое соединение с сервером ") + FHost + ": " + detail);
+  throw EIdTLSError(mv::Utf8ToWin1251("Не удалось установить защищённое соединение с сервером ") + FHost +
+                    ": " + detail);
 }
 
 bool TIdIOHandlerTLS::WaitWritable(int milliseconds) {
@@ -364,7 +364,7 @@ bool TIdIOHandlerTLS::ReadRecord() {
     if (ERR_GET_REASON(error) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
       FPeerClosed = true;
     else
-      FTLSFailure = Ru("Ошибка защищённого соединения: ") + OpenSSLReason(error);
+      FTLSFailure = mv::Utf8ToWin1251("Ошибка защищённого соединения: ") + OpenSSLReason(error);
     return true;
   }
   }
@@ -447,7 +447,8 @@ int TIdIOHandlerTLS::Send(const void *buffer, int length) {
       FLastError = TIdStack::TranslateErrno(savedErrno);
       return Id_SOCKET_ERROR;
     default:
-      throw EIdTLSError(Ru("Ошибка защищённого соединения: ") + OpenSSLReason(ERR_peek_last_error()));
+      throw EIdTLSError(mv::Utf8ToWin1251("Ошибка защищённого соединения: ") +
+                        OpenSSLReason(ERR_peek_last_error()));
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "net/IdPOP3.h"
 
+#include "mime/IdMessageReader.h"
 #include "net/IdExceptions.h"
 #include "platform/CodePage.h"
 #include "platform/Numbers.h"
@@ -36,7 +37,7 @@ TIdPOP3::TIdPOP3() {
 }
 
 void TIdPOP3::Connect(int timeout) {
-  TIdMessageClient::Connect(timeout);
+  TIdTCPClient::Connect(timeout);
   try {
     ReadReply(OkCode);
     if (TLS.Mode == TIdTLSOptions::tlsStartTLS)
@@ -168,15 +169,24 @@ int TIdPOP3::MessageSize(int number) {
 
 bool TIdPOP3::RetrieveHeaders(int number, TIdMessage &message) {
   SendCommand("TOP " + std::to_string(number) + " 0", OkCode);
-  ReadMessageHeader(message, ".");
+  TIdWorkScope work(*this, wmRead);
+  TIdMessageReader(FLines).ReadMessageHeader(message, ".");
   return true;
 }
 
 bool TIdPOP3::RetrieveMessage(int number, TIdMessage &message) {
   if (SendCommand("RETR " + std::to_string(number)) != OkCode)
     return false;
-  if (ReadMessageHeader(message, std::string()).empty())
-    ReadMessageBody(message, ".");
+  TIdMessageReader reader(FLines);
+  std::string headerEnd;
+  {
+    TIdWorkScope work(*this, wmRead);
+    headerEnd = reader.ReadMessageHeader(message, std::string());
+  }
+  if (headerEnd.empty()) {
+    TIdWorkScope work(*this, wmRead);
+    reader.ReadMessageBody(message, ".");
+  }
   return true;
 }
 
@@ -191,14 +201,7 @@ bool TIdPOP3::ResetDeletions() {
 }
 
 void TIdPOP3::Disconnect() {
-  try {
-    if (IsConnected())
-      WriteLine("QUIT");
-  } catch (...) {
-    TIdMessageClient::Disconnect();
-    throw;
-  }
-  TIdMessageClient::Disconnect();
+  SayFarewellAndDisconnect("QUIT");
 }
 
 bool TIdPOP3::Quit() {
@@ -215,7 +218,7 @@ bool TIdPOP3::Quit() {
 
 void TIdPOP3::DropConnection() {
   try {
-    TIdMessageClient::Disconnect();
+    TIdTCPClient::Disconnect();
   } catch (const Exception &) {
     // A connection the peer has reset is closed all the same.
   }

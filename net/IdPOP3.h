@@ -2,7 +2,9 @@
 // The POP3 client (RFC 1939) as the courier uses it: USER/PASS log-in,
 // STAT, LIST, TOP n 0, RETR, DELE, RSET and QUIT. Replies are mapped to
 // codes: 1 for "+OK", 2 for "-ERR".
-#include "mime/IdMessageClient.h"
+#include "mime/IdMessage.h"
+#include "net/ConnectionLines.h"
+#include "net/IdTCPClient.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +23,7 @@ enum class TIdPop3Status { Ok, Err, Unrecognized };
 // anything else (such as "+OK2") is no status.
 TIdPop3Status ClassifyPop3Status(const std::string &textCode);
 
-class TIdPOP3 : public TIdMessageClient {
+class TIdPOP3 : public TIdTCPClient {
 public:
   static constexpr int OkCode = 1;
   static constexpr int ErrCode = 2;
@@ -32,7 +34,6 @@ public:
 
   std::string Username;
   std::string Password;
-  bool APOP = false; // the log-in is always USER and PASS
 
   // TCP connect (with TLS as TLS asks: from the first byte, or by STLS after
   // the greeting), greeting, USER, PASS. A server that refuses STLS fails the
@@ -41,7 +42,7 @@ public:
   void Connect(int timeout = IdTimeoutDefault) override;
   // Reads a status line and maps "+OK"/"-ERR" (any case) to 1/2; anything else
   // raises "Unrecognized POP3 Response Header:\n\"...\"".
-  using TIdMessageClient::ReadReply;
+  using TIdTCPClient::ReadReply;
   int ReadReply(const std::vector<int> &accepted) override;
 
   // More messages than any real mailbox holds: a STAT or LIST answer beyond
@@ -87,4 +88,7 @@ private:
   void ReadNumberedList(const std::string &command, const std::function<void(int, const std::string &)> &take);
 
   std::vector<std::int64_t> listedSizes_;
+
+  // The messages' lines come off this connection.
+  TIdConnectionLines FLines{*this};
 };

@@ -1,7 +1,7 @@
 #include "net/IdRFCReply.h"
 
-#include "mime/IdTrim.h"
 #include "platform/CodePage.h"
+#include "platform/IdTrim.h"
 #include "platform/Numbers.h"
 
 namespace {

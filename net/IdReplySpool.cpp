@@ -1,7 +1,7 @@
 // Copying a multi-line reply as a block: the bytes of each receive go to the
 // stream in one write, instead of one string and one write per line.
-#include "mime/IdStream.h"
 #include "net/IdTCPConnection.h"
+#include "platform/IdStream.h"
 
 #include <cstring>
 

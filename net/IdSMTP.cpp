@@ -1,6 +1,7 @@
 #include "net/IdSMTP.h"
 
 #include "mime/IdCoderMIME.h"
+#include "mime/IdMessageWriter.h"
 #include "net/IdExceptions.h"
 #include "net/IdStack.h"
 #include "platform/CodePage.h"
@@ -26,7 +27,7 @@ void TIdSMTP::SetUseEhlo(bool useEhlo) {
 }
 
 void TIdSMTP::Connect(int timeout) {
-  TIdMessageClient::Connect(timeout);
+  TIdTCPClient::Connect(timeout);
   try {
     ReadReply(220);
     const std::string name = HeloName.empty() ? GStack->HostName() : HeloName;
@@ -86,7 +87,10 @@ void TIdSMTP::SendMessage(TIdMessage &message) {
       SendCommand("RCPT TO:<" + list->Items(i).Address + ">", {250, 251});
   SendCommand("DATA", 354);
   message.ExtraHeaders.SetValue("X-Mailer", MailAgent);
-  WriteMessage(message, false);
+  {
+    TIdWorkScope work(*this, wmWrite);
+    TIdMessageWriter(FLines).WriteMessage(message, false);
+  }
   SendCommand(".", 250);
 }
 
@@ -111,12 +115,5 @@ bool TIdSMTP::Authenticate() {
 
 void TIdSMTP::Disconnect() {
   FDidAuthenticate = false;
-  try {
-    if (IsConnected())
-      WriteLine("QUIT");
-  } catch (...) {
-    TIdMessageClient::Disconnect();
-    throw;
-  }
-  TIdMessageClient::Disconnect();
+  SayFarewellAndDisconnect("QUIT");
 }

@@ -2,8 +2,10 @@
 // The SMTP client (RFC 821/2821 with EHLO, AUTH LOGIN and AUTH PLAIN, TLS
 // from the first byte or by STARTTLS) as the message editor uses it: connect
 // and greet, send one message (envelope, DATA, the message text, "."), leave.
-#include "mime/IdMessageClient.h"
+#include "mime/IdMessage.h"
+#include "net/ConnectionLines.h"
 #include "net/IdSMTPCapabilities.h"
+#include "net/IdTCPClient.h"
 
 #include <string>
 #include <vector>
@@ -11,7 +13,7 @@
 // The numbers are those stored in the settings.
 enum TAuthenticationType { atNone = 0, atLogin = 1, atPlain = 2 };
 
-class TIdSMTP : public TIdMessageClient {
+class TIdSMTP : public TIdTCPClient {
 public:
   // Port 25; 8192-byte receives and a failure on over-long lines, as the
   // editor runs it.
@@ -59,4 +61,6 @@ private:
   bool FUseEhlo = true;
   TIdEhloCapabilities FCapabilities;
   bool FDidAuthenticate = false;
+  // The message goes out through this connection.
+  TIdConnectionLines FLines{*this};
 };

@@ -1,6 +1,7 @@
 #include "net/IdStack.h"
 
 #include "net/IdExceptions.h"
+#include "net/SocketErrors.h"
 #include "platform/CodePage.h"
 
 #include <arpa/inet.h>
@@ -11,11 +12,6 @@
 #include <unistd.h>
 
 namespace {
-// Resolver failures in the socket table's numbering.
-constexpr int kHostNotFound = 11001;
-constexpr int kTryAgain = 11002;
-constexpr int kNoRecovery = 11003;
-
 int TranslateResolverError(int error) {
   switch (error) {
   case EAI_NONAME:
@@ -25,13 +21,13 @@ int TranslateResolverError(int error) {
 #ifdef EAI_ADDRFAMILY
   case EAI_ADDRFAMILY:
 #endif
-    return kHostNotFound;
+    return mv::wsa::HostNotFound;
   case EAI_AGAIN:
-    return kTryAgain;
+    return mv::wsa::TryAgain;
   case EAI_SYSTEM:
     return TIdStack::TranslateErrno(errno);
   default:
-    return kNoRecovery;
+    return mv::wsa::NoRecovery;
   }
 }
 } // namespace
@@ -92,7 +88,7 @@ std::string TIdStack::ResolveHost(const std::string &host) {
   addrinfo *found = nullptr;
   const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
   if (rc != 0 || !found)
-    mv::RaiseSocketError(rc != 0 ? TranslateResolverError(rc) : kHostNotFound);
+    mv::RaiseSocketError(rc != 0 ? TranslateResolverError(rc) : mv::wsa::HostNotFound);
   const auto *inet = reinterpret_cast<const sockaddr_in *>(found->ai_addr);
   const std::string text = FormatIPv4(ntohl(inet->sin_addr.s_addr));
   freeaddrinfo(found);
@@ -107,90 +103,7 @@ std::string TIdStack::HostName() {
 }
 
 int TIdStack::TranslateErrno(int error) {
-  switch (error) {
-  case EINTR:
-    return 10004;
-  case EBADF:
-    return 10009;
-  case EACCES:
-    return 10013;
-  case EPERM:
-    return 10013;
-  case EFAULT:
-    return 10014;
-  case EINVAL:
-    return 10022;
-  case EMFILE:
-    return 10024;
-  case EAGAIN:
-    return 10035;
-  case EINPROGRESS:
-    return 10036;
-  case EALREADY:
-    return 10037;
-  case ENOTSOCK:
-    return 10038;
-  case EDESTADDRREQ:
-    return 10039;
-  case EMSGSIZE:
-    return 10040;
-  case EPROTOTYPE:
-    return 10041;
-  case ENOPROTOOPT:
-    return 10042;
-  case EPROTONOSUPPORT:
-    return 10043;
-  case ESOCKTNOSUPPORT:
-    return 10044;
-  case EOPNOTSUPP:
-    return 10045;
-  case EPFNOSUPPORT:
-    return 10046;
-  case EAFNOSUPPORT:
-    return 10047;
-  case EADDRINUSE:
-    return 10048;
-  case EADDRNOTAVAIL:
-    return 10049;
-  case ENETDOWN:
-    return 10050;
-  case ENETUNREACH:
-    return 10051;
-  case ENETRESET:
-    return 10052;
-  case ECONNABORTED:
-    return 10053;
-  case ECONNRESET:
-    return 10054;
-  case ENOBUFS:
-    return 10055;
-  case EISCONN:
-    return 10056;
-  case ENOTCONN:
-    return 10057;
-  case ESHUTDOWN:
-    return 10058;
-  case EPIPE:
-    return 10058; // writing after the peer reset or we shut down
-  case ETOOMANYREFS:
-    return 10059;
-  case ETIMEDOUT:
-    return 10060;
-  case ECONNREFUSED:
-    return 10061;
-  case ELOOP:
-    return 10062;
-  case ENAMETOOLONG:
-    return 10063;
-  case EHOSTDOWN:
-    return 10064;
-  case EHOSTUNREACH:
-    return 10065;
-  case ENOTEMPTY:
-    return 10066;
-  default:
-    return error;
-  }
+  return mv::wsa::FromErrno(error);
 }
 
 int TIdStack::WSGetLastError() const {

@@ -50,6 +50,17 @@ bool TIdTCPClient::Encrypted() const {
   return tls && tls->Encrypted();
 }
 
+void TIdTCPClient::SayFarewellAndDisconnect(const std::string &farewell) {
+  try {
+    if (IsConnected())
+      WriteLine(farewell);
+  } catch (...) {
+    TIdTCPConnection::Disconnect();
+    throw;
+  }
+  TIdTCPConnection::Disconnect();
+}
+
 void TIdTCPClient::StartTLS() {
   auto *tls = dynamic_cast<TIdIOHandlerTLS *>(IOHandler());
   if (!tls)

@@ -34,4 +34,7 @@ protected:
   // Bytes the server sent before the switch are dropped: they were not
   // protected and must not be taken for the server's answers after it.
   void StartTLS();
+  // Sends the protocol's farewell (QUIT) without waiting for its reply, then
+  // closes; a farewell that fails still closes before the failure propagates.
+  void SayFarewellAndDisconnect(const std::string &farewell);
 };

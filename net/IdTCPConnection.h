@@ -2,10 +2,10 @@
 // A blocking, line-oriented connection over an exchangeable channel (a socket
 // or a file stream), with the command/reply exchange of the mail protocols.
 // Every wait hands control to the message pump (IdAntiFreeze.h).
-#include "net/IdBuffer.h"
 #include "net/IdComponent.h"
 #include "net/IdIOHandler.h"
 #include "net/IdRFCReply.h"
+#include "platform/IdBuffer.h"
 
 #include <climits>
 #include <cstdint>
@@ -63,12 +63,6 @@ public:
   // Blocks until `count` bytes are buffered, then moves them out.
   void ReadExact(void *buffer, int count);
   std::string ReadExact(int count);
-  // Reads lines until one equals `delimiter` (consumed, not stored); with
-  // unstuffDots a line beginning ".." loses its first dot. Returns the lines read.
-  int ReadLinesUntil(std::vector<std::string> &lines, const std::string &delimiter = ".",
-                     bool unstuffDots = true);
-  // Same, each line written to `stream` followed by CR LF.
-  int ReadLinesUntil(TIdStream &stream, const std::string &delimiter = ".", bool unstuffDots = true);
   // Copies a multi-line reply to `stream` block by block as it arrives, up
   // to its end line "." (consumed, not copied): dot-stuffed lines stay
   // stuffed, line breaks stay as sent, and no line is too long. Returns the

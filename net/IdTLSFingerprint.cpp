@@ -1,6 +1,6 @@
 #include "net/IdTLSFingerprint.h"
 
-#include "mime/IdChars.h"
+#include "platform/IdChars.h"
 
 namespace {
 bool IsSeparator(char c) {

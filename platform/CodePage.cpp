@@ -77,24 +77,6 @@ const CaseTables &Cases() {
 } // namespace
 
 namespace unicode {
-void AppendUtf8(std::string &out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Decodes one UTF-8 sequence at text[i]; advances i. Returns -1 for a
 // malformed sequence (i then moves past one byte only).
 long DecodeUtf8(std::string_view text, std::size_t &i) {
@@ -146,7 +128,6 @@ int UnicodeTo1251(long cp) {
 }
 } // namespace unicode
 
-using unicode::AppendUtf8;
 using unicode::DecodeUtf8;
 
 namespace {
@@ -214,8 +195,14 @@ std::string UpperCase1251(std::string_view text) {
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
   for (char &ch : out)
-    if (ch >= 'a' && ch <= 'z')
-      ch = static_cast<char>(ch - 'a' + 'A');
+    ch = UpperAscii(ch);
+  return out;
+}
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char &ch : out)
+    ch = LowerAscii(ch);
   return out;
 }
 

@@ -1,12 +1,34 @@
 #pragma once
 // Code pages. Internal text is Windows-1251 bytes; the borders (display, file
 // names on disk, the database) use UTF-8 and convert here and nowhere else.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace mv {
 std::string Win1251ToUtf8(std::string_view text);
+
+// Appends the UTF-8 form of one code point. Inline: the RAR library, which
+// links nothing of platform/, uses it too.
+inline void AppendUtf8(std::string &out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 // Characters with no Windows-1251 form become '?'; invalid UTF-8 bytes too.
 std::string Utf8ToWin1251(std::string_view text);
 // DOS code page 866 (names in old archives) to Windows-1251; unmappable -> '?'.
@@ -43,9 +65,16 @@ unsigned char UpperChar1251(unsigned char c);
 unsigned char LowerChar1251(unsigned char c);
 std::string UpperCase1251(std::string_view text);
 std::string LowerCase1251(std::string_view text);
-// Only the letters a to z made capitals: the protocols' and the Parts' rule
-// for names and keywords, which leaves Cyrillic letters alone.
+// Only the letters a to z changed: the protocols' rule for names and
+// keywords, which leaves Cyrillic letters alone.
+inline char UpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+inline char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string UpperAscii(std::string_view text);
+std::string LowerAscii(std::string_view text);
 // <0, 0, >0 comparing the case-folded texts byte by byte.
 int CompareText1251(std::string_view a, std::string_view b);
 bool SameText1251(std::string_view a, std::string_view b);

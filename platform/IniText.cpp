@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Errors.h"
+#include "platform/IdTrim.h"
 #include "platform/Numbers.h"
 
 #include <optional>
@@ -14,12 +15,7 @@ bool IsBlank(char c) {
 }
 
 std::string_view Trim(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && IsBlank(text[begin]))
-    ++begin;
-  while (end > begin && IsBlank(text[end - 1]))
-    --end;
-  return text.substr(begin, end - begin);
+  return idtext::TrimViewIf(text, IsBlank);
 }
 
 // The section name of a "[name]" line, or nullopt for any other line.

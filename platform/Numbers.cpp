@@ -2,21 +2,12 @@
 
 #include "platform/Errors.h"
 
+#include "platform/IdChars.h"
+
 #include <cstdint>
 #include <string>
 
 namespace mv {
-namespace {
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-} // namespace
 
 std::optional<int> ParseInt(std::string_view text) {
   std::size_t i = 0;
@@ -37,7 +28,8 @@ std::optional<int> ParseInt(std::string_view text) {
     return std::nullopt;
   std::uint64_t value = 0;
   for (; i < text.size(); ++i) {
-    const int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    const int digit =
+        hex ? idtext::HexDigitValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
     if (digit < 0)
       return std::nullopt;
     value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);

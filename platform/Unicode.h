@@ -6,7 +6,6 @@
 #include <string_view>
 
 namespace mv::unicode {
-void AppendUtf8(std::string &out, std::uint32_t cp);
 // Decodes one UTF-8 sequence at text[i] and advances i. A malformed sequence
 // (overlong, surrogate, truncated) gives -1 and moves past one byte only.
 long DecodeUtf8(std::string_view text, std::size_t &i);

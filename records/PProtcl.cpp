@@ -1,6 +1,6 @@
 #include "records/PProtcl.h"
 
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 #include "records/ProtocolAudit.h"
 
 #include "platform/FileSystem.h"

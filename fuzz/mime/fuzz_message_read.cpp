@@ -4,7 +4,7 @@
 // attachments. Temporary files go with the message.
 #include "mime/ForwardedMessages.h"
 #include "mime/IdMessage.h"
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 
 #include <cstddef>
 #include <cstdint>

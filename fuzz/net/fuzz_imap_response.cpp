@@ -3,7 +3,7 @@
 // splits them into lines and literals and reads one response after another
 // as a session would, greeting, log-in and a message fetch included.
 #include "mime/IdIOHandlerStream.h"
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 #include "net/IdIMAP4.h"
 #include "net/ImapMailboxName.h"
 #include "net/ImapResponse.h"

@@ -1,9 +1,9 @@
 // Reads arbitrary bytes as the replies of a mail server, one reply after
 // another, as the SMTP and POP3 clients read them.
-#include "mime/IdIOHandlerStream.h"
-#include "mime/IdStream.h"
+#include "net/IdIOHandlerStream.h"
 #include "net/IdPOP3.h"
 #include "net/IdTCPClient.h"
+#include "platform/IdStream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The one trimming rule of the header code and the reply reader: every byte
 // up to and including the space is a blank; bytes above it, Cyrillic
 // included, are text.
-#include "mime/IdTrim.h"
+#include "platform/IdTrim.h"
 
 #include <gtest/gtest.h>
 

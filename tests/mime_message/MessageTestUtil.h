@@ -1,9 +1,9 @@
 #pragma once
 // Helpers shared by the message tests: messages from and to text.
-#include "mime/IdIOHandlerStream.h"
 #include "mime/IdMessage.h"
-#include "mime/IdMessageClient.h"
-#include "mime/IdStream.h"
+#include "mime/IdMessageReader.h"
+#include "mime/MessageFileLines.h"
+#include "platform/IdStream.h"
 #include "tests/support/Files.h"
 
 #include <fstream>
@@ -12,17 +12,13 @@
 #include <vector>
 
 namespace testutil {
-// A message client connected to text in memory, as to a server's replies.
-struct StreamClient {
-  explicit StreamClient(const std::string &text) : input(text) {
-    channel.FreeStreams = false;
-    channel.SetInputStream(&input);
-    client.SetIOHandler(&channel);
-    client.Connect();
-  }
+// A message reader over text in memory, read message after message as a
+// server's replies are.
+struct StreamReader {
+  explicit StreamReader(const std::string &text) : input(text) {}
   TIdMemoryStream input;
-  TIdIOHandlerStream channel;
-  TIdMessageClient client;
+  mv::MessageFileSource lines{input};
+  TIdMessageReader reader{lines};
 };
 
 // Joins lines with CR LF (each line ended).

@@ -1,8 +1,6 @@
 #include "MessageTestUtil.h"
 
-#include "mime/IdIOHandlerStream.h"
-#include "mime/IdMessageClient.h"
-#include "net/IdExceptions.h"
+#include "mime/IdException.h"
 #include "platform/FileSystem.h"
 #include "tests/support/ExpectError.h"
 
@@ -189,39 +187,21 @@ TEST(MessageFile, MissingFileFailsAndKeepsMessage) {
   EXPECT_EQ(m.Subject, "kept");
 }
 
-TEST(StreamChannel, FailureTexts) {
-  TIdIOHandlerStream channel;
-  ExpectError<EIdException>([&] { channel.Open(); }, "No InputStream or OutputStream assigned.");
-  TIdMemoryStream in("x"), out;
-  channel.FreeStreams = false;
-  channel.SetInputStream(&in);
-  channel.Open();
-  EXPECT_THROW(channel.SetInputStream(&in), EIdException);
-  ExpectError<EIdException>([&] { channel.SetOutputStream(&out); }, "Cannot set OutputStream while active.");
-  char buf[8];
-  EXPECT_EQ(channel.Send("abc", 3), 3); // dropped without an output stream
-  EXPECT_EQ(channel.Receive(buf, 8), 1);
-  EXPECT_FALSE(channel.WaitReadable(0));
-  channel.Close();
-}
-
-TEST(StreamChannel, EndTextJoinsTheLastByte) {
+TEST(MessageFileSource, EndTextJoinsTheLastByte) {
   struct Case {
     std::string content, expected;
   } cases[] = {{"a\r\n", "a\r\n.\r\n"}, {"a\r", "a\r\n.\r\n"}, {"a", "a\r\n.\r\n"}, {"", "\r\n.\r\n"}};
   for (const Case &c : cases) {
     TIdMemoryStream in(c.content);
-    TIdIOHandlerStreamMsg channel;
-    channel.FreeStreams = false;
-    channel.SetInputStream(&in);
-    channel.Open();
+    // One byte at a time: the end text must not depend on how the file is read.
+    mv::MessageFileSource lines(in, 1);
     std::string got;
-    char byte;
-    // One byte at a time: the end text must not depend on how it is asked for.
-    while (channel.WaitReadable(0) && channel.Receive(&byte, 1) == 1)
-      got += byte;
+    for (std::string_view line; line != ".";) {
+      line = lines.ReadLineView();
+      got.append(line).append("\r\n");
+    }
     EXPECT_EQ(got, c.expected);
-    EXPECT_EQ(channel.Receive(&byte, 1), 0);
+    EXPECT_THROW(lines.ReadLineView(), EIdException);
   }
 }
 
@@ -234,31 +214,25 @@ TEST(FailedMessage, ConnectionIsLeftAfterTheMessageEnd) {
             std::string(17000, 'y') + ".", ".x", "."});
   const std::string badUue = Crlf({"Subject: u", "", "begin 644 a", "{{{{", "more", "end", "."});
   for (const std::string &bad : {longHeader, longBodyLine, badUue}) {
-    StreamClient stream(bad + good);
-    TIdMessageClient &client = stream.client;
+    StreamReader stream(bad + good);
     TIdMessage first;
-    EXPECT_THROW(client.ReadMessage(first), EIdException);
+    EXPECT_THROW(stream.reader.ReadMessage(first), EIdException);
     TIdMessage second;
-    client.ReadMessage(second);
+    stream.reader.ReadMessage(second);
     EXPECT_EQ(second.Subject, "good");
     EXPECT_EQ(second.Body, (TIdLines{"fine"}));
-    client.Disconnect();
-    client.SetIOHandler(nullptr);
   }
 }
 
 TEST(FailedMessage, HeaderReadUpToEndLineSkipsTheEmptyLine) {
   // The reply to TOP n 0: header lines, an empty line and the end line.
-  StreamClient stream(Crlf({"Subject: top", "X-A: 1", "", ".", "Subject: next", "", "."}));
-  TIdMessageClient &client = stream.client;
+  StreamReader stream(Crlf({"Subject: top", "X-A: 1", "", ".", "Subject: next", "", "."}));
   TIdMessage m;
-  EXPECT_EQ(client.ReadMessageHeader(m, "."), ".");
+  EXPECT_EQ(stream.reader.ReadMessageHeader(m, "."), ".");
   EXPECT_EQ(m.HeaderLines.Lines(), (std::vector<std::string>{"Subject: top", "X-A: 1"}));
   TIdMessage next;
-  EXPECT_EQ(client.ReadMessageHeader(next), "");
+  EXPECT_EQ(stream.reader.ReadMessageHeader(next), "");
   EXPECT_EQ(next.Subject, "next");
-  client.Disconnect();
-  client.SetIOHandler(nullptr);
 }
 
 TEST(MessageFile, WriteToFileReplacesAnOlderFile) {

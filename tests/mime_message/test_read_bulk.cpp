@@ -4,7 +4,6 @@
 // receive size decides how much a run can hold, so each message is read
 // with receives of 1 byte (no runs at all) and of several larger sizes.
 #include "MessageTestUtil.h"
-#include "mime/IdIOHandlerStream.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +30,10 @@ std::string Outcome(const std::string &text, int receiveSize, bool noDecode) {
   message.NoDecode = noDecode;
   message.DeleteTempFiles = true;
   TIdMemoryStream input(text);
-  TIdMessageClient client;
-  client.RecvBufferSize = receiveSize;
+  mv::MessageFileSource lines(input, receiveSize);
   std::string out;
   try {
-    client.ReadMessageFromStream(message, input);
+    TIdMessageReader(lines).ReadMessage(message);
   } catch (const std::exception &e) {
     out = std::string("failed: ") + e.what() + "\n";
   }

@@ -3,8 +3,6 @@
 
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderUUE.h"
-#include "mime/IdIOHandlerStream.h"
-#include "mime/IdMessageClient.h"
 #include "platform/FileSystem.h"
 #include "tests/support/ExpectError.h"
 
@@ -309,8 +307,7 @@ TEST(Reader, EndLineIsReadOnceWhenTheLastPartFailsToStore) {
   // line was read. The reply after the message must still be there to read.
   const std::string message =
       Crlf({"Content-Type: application/octet-stream; name=big.bin", "", std::string(4000, 'x'), "."});
-  StreamClient stream(message + Crlf({"+OK next reply", "."}));
-  TIdMessageClient &client = stream.client;
+  StreamReader stream(message + Crlf({"+OK next reply", "."}));
   rlimit old{};
   getrlimit(RLIMIT_FSIZE, &old);
   const auto oldSignal = signal(SIGXFSZ, SIG_IGN);
@@ -320,14 +317,12 @@ TEST(Reader, EndLineIsReadOnceWhenTheLastPartFailsToStore) {
   TIdMessage m;
   bool failed = false;
   try {
-    client.ReadMessage(m);
+    stream.reader.ReadMessage(m);
   } catch (const std::exception &) {
     failed = true;
   }
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, oldSignal);
   EXPECT_TRUE(failed);
-  EXPECT_EQ(client.ReadLine(), "+OK next reply");
-  client.Disconnect();
-  client.SetIOHandler(nullptr);
+  EXPECT_EQ(stream.lines.ReadLineView(), "+OK next reply");
 }

@@ -3,8 +3,8 @@
 
 #include "mime/IdCoderMIME.h"
 #include "mime/IdCoderUUE.h"
-#include "mime/IdIOHandlerStream.h"
-#include "mime/IdMessageClient.h"
+#include "mime/IdMessageWriter.h"
+#include "mime/MessageFileLines.h"
 #include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
@@ -161,18 +161,12 @@ TEST(Writer, StatusNotifications) {
   m.Body = {"b"};
   m.Parts.AddAttachment(file.Path());
   m.Parts.AddAttachment(file.Path());
-  TIdMessageClient client;
   TIdMemoryStream out;
-  TIdIOHandlerStream channel;
-  channel.FreeStreams = false;
-  channel.SetOutputStream(&out);
-  client.SetIOHandler(&channel);
+  mv::MessageFileSink sink(out);
+  TIdMessageWriter writer(sink);
   std::vector<std::string> statuses;
-  client.OnStatus = [&](const std::string &s) { statuses.push_back(s); };
-  client.Connect();
-  client.WriteMessage(m);
-  client.Disconnect();
-  client.SetIOHandler(nullptr);
+  writer.OnStatus = [&](const std::string &s) { statuses.push_back(s); };
+  writer.WriteMessage(m);
   EXPECT_EQ(statuses,
             (std::vector<std::string>{"Encoding text", "Encoding attachment", "Encoding attachment"}));
 }

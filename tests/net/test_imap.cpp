@@ -2,7 +2,7 @@
 // sends, untagged responses in between, literals both ways, refusals, the
 // MOVE fallback and IDLE.
 #include "ScriptedPeer.h"
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 #include "net/IdIMAP4.h"
 #include "platform/CodePage.h"
 #include "tests/support/ExpectError.h"

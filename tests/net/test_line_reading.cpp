@@ -1,9 +1,10 @@
 // Line reading, exact reads and writes of the connection over a scripted
 // channel: length limits, CR handling, chunking, buffered writes, failures.
 #include "FakeChannel.h"
-#include "mime/IdStream.h"
 #include "net/IdExceptions.h"
+#include "net/IdIOHandlerStream.h"
 #include "net/IdTCPClient.h"
+#include "platform/IdStream.h"
 #include "tests/support/ExpectError.h"
 
 #include <gtest/gtest.h>
@@ -107,21 +108,6 @@ TEST(ReadExact, WaitsForAllBytesAndFailsWhenThePeerClosesFirst) {
   EXPECT_THROW(c.client.ReadExact(2), EIdConnClosedGracefully);
 }
 
-TEST(ReadLinesUntil, UnstuffsDotsAndStopsAtTheDelimiter) {
-  Connected c({"first\r\n..x\r\n.\r\nafter\r\n"});
-  std::vector<std::string> lines;
-  EXPECT_EQ(c.client.ReadLinesUntil(lines), 2);
-  EXPECT_EQ(lines, (std::vector<std::string>{"first", ".x"}));
-  EXPECT_EQ(c.client.ReadLine(), "after");
-}
-
-TEST(ReadLinesUntil, StreamReceivesLinesWithLineBreaks) {
-  Connected c({"a\n..b\r\nEND\r\n"});
-  TIdMemoryStream stream;
-  EXPECT_EQ(c.client.ReadLinesUntil(stream, "END", false), 2);
-  EXPECT_EQ(stream.DataString(), "a\r\n..b\r\n");
-}
-
 TEST(WorkNotifications, ReadsAreReportedInsideTheirBracket) {
   Connected c({"ab\r\ncd\r\n.\r\n"});
   std::vector<std::int64_t> counts;
@@ -130,11 +116,13 @@ TEST(WorkNotifications, ReadsAreReportedInsideTheirBracket) {
   c.client.OnWorkBegin = [&](TIdComponent &, TWorkMode mode, std::int64_t) { begins += mode == wmRead; };
   c.client.OnWork = [&](TIdComponent &, TWorkMode, std::int64_t count) { counts.push_back(count); };
   c.client.OnWorkEnd = [&](TIdComponent &, TWorkMode) { ++ends; };
-  std::vector<std::string> lines;
-  c.client.ReadLinesUntil(lines);
+  TIdMemoryStream copy;
+  c.client.CopyReplyLines(copy);
   EXPECT_EQ(begins, 1);
   EXPECT_EQ(ends, 1);
-  EXPECT_EQ(counts, (std::vector<std::int64_t>{4, 8, 11}));
+  // The running count ends at the reply's bytes, its end line included.
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(counts.back(), 11);
 }
 
 TEST(WorkNotifications, TheBracketClosesAlsoWhenTheReadFails) {
@@ -144,8 +132,8 @@ TEST(WorkNotifications, TheBracketClosesAlsoWhenTheReadFails) {
   std::vector<std::string> events;
   c.client.OnWorkBegin = [&](TIdComponent &, TWorkMode, std::int64_t) { events.push_back("begin"); };
   c.client.OnWorkEnd = [&](TIdComponent &, TWorkMode) { events.push_back("end"); };
-  std::vector<std::string> lines;
-  EXPECT_ANY_THROW(c.client.ReadLinesUntil(lines));
+  TIdMemoryStream copy;
+  EXPECT_ANY_THROW(c.client.CopyReplyLines(copy));
   EXPECT_EQ(events, (std::vector<std::string>{"begin", "end"}));
 }
 
@@ -231,4 +219,20 @@ TEST(ConnectionDisconnect, CallsOnDisconnectedOnceAndKeepsAnInstalledChannel) {
   EXPECT_EQ(notified, 1);
   EXPECT_EQ(c.client.IOHandler(), &c.channel);
   EXPECT_FALSE(c.client.IsConnected());
+}
+
+TEST(StreamChannel, FailureTexts) {
+  TIdIOHandlerStream channel;
+  ExpectError<EIdException>([&] { channel.Open(); }, "No InputStream or OutputStream assigned.");
+  TIdMemoryStream in("x"), out;
+  channel.FreeStreams = false;
+  channel.SetInputStream(&in);
+  channel.Open();
+  EXPECT_THROW(channel.SetInputStream(&in), EIdException);
+  ExpectError<EIdException>([&] { channel.SetOutputStream(&out); }, "Cannot set OutputStream while active.");
+  char buf[8];
+  EXPECT_EQ(channel.Send("abc", 3), 3); // dropped without an output stream
+  EXPECT_EQ(channel.Receive(buf, 8), 1);
+  EXPECT_FALSE(channel.WaitReadable(0));
+  channel.Close();
 }

@@ -5,9 +5,9 @@
 #include "FakeChannel.h"
 #include "PumpCounter.h"
 #include "ScriptedPeer.h"
-#include "mime/IdStream.h"
 #include "net/IdExceptions.h"
 #include "net/IdTCPClient.h"
+#include "platform/IdStream.h"
 
 #include <gtest/gtest.h>
 

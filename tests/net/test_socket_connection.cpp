@@ -251,7 +251,14 @@ TEST(SocketStack, LinuxErrorsMapToTheTableNumbers) {
   EXPECT_EQ(TIdStack::TranslateErrno(ECONNABORTED), 10053);
   EXPECT_EQ(TIdStack::TranslateErrno(EHOSTUNREACH), 10065);
   EXPECT_EQ(TIdStack::TranslateErrno(EADDRINUSE), 10048);
+  // Two platform errors for one number, and one the table lacks, kept.
+  EXPECT_EQ(TIdStack::TranslateErrno(EPERM), 10013);
+  EXPECT_EQ(TIdStack::TranslateErrno(EACCES), 10013);
+  EXPECT_EQ(TIdStack::TranslateErrno(ESHUTDOWN), 10058);
+  EXPECT_EQ(TIdStack::TranslateErrno(ENOENT), ENOENT);
   EXPECT_EQ(mv::SocketErrorMessage(10035), "Socket Error # 10035\r\nOperation would block. ");
+  EXPECT_EQ(mv::SocketErrorText(10058), "Cannot send or receive after socket is closed.");
+  EXPECT_EQ(mv::SocketErrorText(11001), "Host not found.");
   EXPECT_EQ(mv::SocketErrorText(11002), "");
 }
 

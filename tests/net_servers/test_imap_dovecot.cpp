@@ -3,7 +3,7 @@
 // for byte (one of several megabytes); a move into a created Cyrillic
 // folder; IDLE woken by a delivery.
 #include "RealServers.h"
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 #include "net/IdIMAP4.h"
 #include "platform/CodePage.h"
 

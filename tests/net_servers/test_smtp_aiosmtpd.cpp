@@ -3,9 +3,9 @@
 // AUTH LOGIN succeeds with the right password and fails with a wrong one.
 #include "RealServers.h"
 #include "mime/IdMessage.h"
-#include "mime/IdStream.h"
 #include "net/IdExceptions.h"
 #include "net/IdSMTP.h"
+#include "platform/IdStream.h"
 #include "tests/support/ExpectError.h"
 #include "tests/support/Files.h"
 #include "tests/support/ScratchDir.h"

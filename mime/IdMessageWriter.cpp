@@ -1,13 +1,11 @@
-// The writing half of the message client.
+#include "mime/IdMessageWriter.h"
 #include "mime/DotStuffingStream.h"
 #include "mime/ForwardedMessages.h"
 #include "mime/IdCoderQuotedPrintable.h"
-#include "mime/IdMessageClient.h"
 #include "mime/IdMessageEncoder.h"
 #include "mime/IdMessageStrings.h"
-#include "mime/IdTCPStream.h"
 #include "mime/MimeParameters.h"
-#include "net/DotStuffing.h"
+#include "platform/DotStuffing.h"
 
 using namespace mv::msg;
 
@@ -51,32 +49,32 @@ std::string AttachmentName(const std::string &name) {
 }
 } // namespace
 
-void TIdMessageClient::WriteMessage(TIdMessage &message, bool headersOnly) {
+void TIdMessageWriter::WriteMessage(TIdMessage &message, bool headersOnly) {
   if (message.NoEncode) {
-    WriteLines(message.HeaderLines.Lines());
-    WriteLine();
+    FOut.WriteLines(message.HeaderLines.Lines());
+    FOut.WriteLine();
     if (!headersOnly)
       for (std::string_view line : message.Body)
-        WriteLine(line);
+        FOut.WriteLine(line);
     return;
   }
   WriteMessageHeader(message);
-  WriteLine();
+  FOut.WriteLine();
   if (!headersOnly)
     WriteMessageBody(message);
 }
 
-void TIdMessageClient::WriteMessageHeader(TIdMessage &message) {
+void TIdMessageWriter::WriteMessageHeader(TIdMessage &message) {
   std::unique_ptr<TIdHeaderList> headers = message.BuildHeaderLines();
-  WriteLines(headers->Lines());
+  FOut.WriteLines(headers->Lines());
 }
 
-void TIdMessageClient::WriteBodyLines(TIdMessage &message) {
+void TIdMessageWriter::WriteBodyLines(TIdMessage &message) {
   for (std::string_view line : message.Body)
-    WriteLine(DotStuffed(line));
+    FOut.WriteLine(DotStuffed(line));
 }
 
-void TIdMessageClient::WriteTextPart(TIdText &part) {
+void TIdMessageWriter::WriteTextPart(TIdText &part) {
   if (part.ContentType().empty())
     part.SetContentType("text/plain");
   if (part.ContentTransfer().empty())
@@ -87,12 +85,12 @@ void TIdMessageClient::WriteTextPart(TIdText &part) {
   const bool verbatim =
       SameAscii(transfer, "7bit") || SameAscii(transfer, "8bit") || SameAscii(transfer, "binary");
   const std::string contentType = IsMultipartType(part.ContentType()) ? "text/plain" : part.ContentType();
-  WriteLine("Content-Type: " + contentType);
-  WriteLine("Content-Transfer-Encoding: " + (verbatim ? transfer : std::string("quoted-printable")));
+  FOut.WriteLine("Content-Type: " + contentType);
+  FOut.WriteLine("Content-Transfer-Encoding: " + (verbatim ? transfer : std::string("quoted-printable")));
   if (!part.ContentID().empty())
-    WriteLine("Content-Id: " + part.ContentID());
-  WriteLines(part.ExtraHeaders.Lines());
-  WriteLine();
+    FOut.WriteLine("Content-Id: " + part.ContentID());
+  FOut.WriteLines(part.ExtraHeaders.Lines());
+  FOut.WriteLine();
   TTransfer headerTransfer;
   char letter;
   std::string charset;
@@ -103,18 +101,18 @@ void TIdMessageClient::WriteTextPart(TIdText &part) {
     const bool lineBreak = i + 1 < part.Body.size() || part.FinalLineBreak;
     const std::string_view line = part.Body[i];
     if (verbatim) {
-      WriteText(DotStuffed(line) + (lineBreak ? "\r\n" : ""));
+      FOut.WriteText(DotStuffed(line) + (lineBreak ? "\r\n" : ""));
       continue;
     }
     std::string encoded =
         TIdEncoderQuotedPrintable::EncodeString(std::string(line) + (lineBreak ? "\r\n" : ""));
     if (headerTransfer == trIso2022Jp)
       encoded = ShiftJisToJis(encoded);
-    WriteText(encoded);
+    FOut.WriteText(encoded);
   }
 }
 
-void TIdMessageClient::WriteAttachmentHeader(TIdAttachment &part) {
+void TIdMessageWriter::WriteAttachmentHeader(TIdAttachment &part) {
   // The data is what the message's encoder writes; for the "MIME" encoder
   // that is base64 whatever the part was labelled when it was read. A
   // forwarded message may not be encoded at all: it goes out as its lines.
@@ -133,30 +131,30 @@ void TIdMessageClient::WriteAttachmentHeader(TIdAttachment &part) {
   // what Windows-1251 cannot hold.
   const bool typeNamed = !mv::DecodedMimeParameter(part.ContentType(), "name", '_').empty();
   const bool dispositionNamed = !mv::DecodedMimeParameter(part.ContentDisposition(), "filename", '_').empty();
-  WriteLine("Content-Type: " + part.ContentType() + (typeNamed ? "" : ";"));
+  FOut.WriteLine("Content-Type: " + part.ContentType() + (typeNamed ? "" : ";"));
   if (!typeNamed)
-    WriteLine("        name=\"" + name + "\"");
-  WriteLine("Content-Transfer-Encoding: " + part.ContentTransfer());
-  WriteLine("Content-Disposition: " + part.ContentDisposition() + (dispositionNamed ? "" : ";"));
+    FOut.WriteLine("        name=\"" + name + "\"");
+  FOut.WriteLine("Content-Transfer-Encoding: " + part.ContentTransfer());
+  FOut.WriteLine("Content-Disposition: " + part.ContentDisposition() + (dispositionNamed ? "" : ";"));
   if (!dispositionNamed)
-    WriteLine("        filename=\"" + name + "\"");
+    FOut.WriteLine("        filename=\"" + name + "\"");
   if (!part.ContentID().empty())
-    WriteLine("Content-Id: " + part.ContentID());
-  WriteLines(part.ExtraHeaders.Lines());
+    FOut.WriteLine("Content-Id: " + part.ContentID());
+  FOut.WriteLines(part.ExtraHeaders.Lines());
 }
 
-void TIdMessageClient::WriteAttachment(TIdAttachment &part) {
-  TIdTCPStream connection(*this);
-  mv::DotStuffingStream stream(connection);
+void TIdMessageWriter::WriteAttachment(TIdAttachment &part) {
+  mv::LineSinkStream sink(FOut);
+  mv::DotStuffingStream stream(sink);
   part.EncodeTo(stream);
 }
 
-void TIdMessageClient::WriteForwardedMessage(TIdAttachment &part) {
+void TIdMessageWriter::WriteForwardedMessage(TIdAttachment &part) {
   // Its bytes as stored, every line ended by CR LF whatever ended it there:
   // a bare CR or LF is no line break in mail. The delimiter that follows
   // brings its own line break.
-  TIdTCPStream connection(*this);
-  mv::DotStuffingStream stream(connection);
+  mv::LineSinkStream sink(FOut);
+  mv::DotStuffingStream stream(sink);
   TIdFileStream file(part.StoredPath, TIdFileMode::fmOpenRead);
   std::string block(64 * 1024, '\0');
   std::string out;
@@ -178,12 +176,12 @@ void TIdMessageClient::WriteForwardedMessage(TIdAttachment &part) {
     stream.WriteString("\n");
 }
 
-void TIdMessageClient::WriteDelimiter(const std::string &boundary, bool closing) {
+void TIdMessageWriter::WriteDelimiter(const std::string &boundary, bool closing) {
   // The line break in front belongs to the delimiter, not to the part before.
-  WriteText("\r\n--" + boundary + (closing ? "--\r\n" : "\r\n"));
+  FOut.WriteText("\r\n--" + boundary + (closing ? "--\r\n" : "\r\n"));
 }
 
-void TIdMessageClient::WriteTextParts(const std::vector<TIdText *> &texts, const std::string &boundary) {
+void TIdMessageWriter::WriteTextParts(const std::vector<TIdText *> &texts, const std::string &boundary) {
   for (TIdText *text : texts) {
     WriteDelimiter(boundary, false);
     DoStatus("Encoding text");
@@ -192,7 +190,7 @@ void TIdMessageClient::WriteTextParts(const std::vector<TIdText *> &texts, const
   WriteDelimiter(boundary, true);
 }
 
-void TIdMessageClient::WritePlainBody(TIdMessage &message) {
+void TIdMessageWriter::WritePlainBody(TIdMessage &message) {
   TTransfer transfer;
   char letter;
   std::string charset;
@@ -200,32 +198,32 @@ void TIdMessageClient::WritePlainBody(TIdMessage &message) {
   DoStatus("Encoding text");
   if (transfer == trIso2022Jp) {
     for (std::string_view line : message.Body)
-      WriteLine(DotStuffed(ShiftJisToJis(line)));
+      FOut.WriteLine(DotStuffed(ShiftJisToJis(line)));
   } else {
     WriteBodyLines(message);
   }
 }
 
-void TIdMessageClient::WriteUUBody(TIdMessage &message, const std::vector<TIdAttachment *> &attachments) {
+void TIdMessageWriter::WriteUUBody(TIdMessage &message, const std::vector<TIdAttachment *> &attachments) {
   DoStatus("Encoding text");
   WriteBodyLines(message);
-  WriteLine();
+  FOut.WriteLine();
   for (TIdAttachment *a : attachments) {
     DoStatus("Encoding attachment");
     WriteAttachment(*a);
-    WriteLine();
+    FOut.WriteLine();
   }
 }
 
-void TIdMessageClient::WriteMimeBody(TIdMessage &message, const std::vector<TIdText *> &texts,
+void TIdMessageWriter::WriteMimeBody(TIdMessage &message, const std::vector<TIdText *> &texts,
                                      const std::vector<TIdAttachment *> &attachments) {
   const std::string boundary = message.Parts.RelatedPartTotal > 0 ? mv::RelatedBoundary : mv::MixedBoundary;
-  WriteLine(Preamble);
+  FOut.WriteLine(Preamble);
   WriteDelimiter(boundary, false);
   if (texts.size() > 1) {
-    WriteLine("Content-Type: multipart/alternative; ");
-    WriteLine(std::string("        boundary=\"") + mv::AlternativeBoundary + "\"");
-    WriteLine();
+    FOut.WriteLine("Content-Type: multipart/alternative; ");
+    FOut.WriteLine(std::string("        boundary=\"") + mv::AlternativeBoundary + "\"");
+    FOut.WriteLine();
     WriteTextParts(texts, mv::AlternativeBoundary);
   } else if (texts.size() == 1) {
     DoStatus("Encoding text");
@@ -236,25 +234,25 @@ void TIdMessageClient::WriteMimeBody(TIdMessage &message, const std::vector<TIdT
     std::string charset;
     DefaultHeaderCharset(transfer, letter, charset);
     DoStatus("Encoding text");
-    WriteLine("Content-Type: text/plain;");
-    WriteLine("    charset=\"" + charset + "\"");
+    FOut.WriteLine("Content-Type: text/plain;");
+    FOut.WriteLine("    charset=\"" + charset + "\"");
     // Cyrillic text is 8-bit; a 7bit label invites gateways to mangle it.
-    WriteLine(std::string("Content-Transfer-Encoding: ") + (HasHighBytes(message.Body) ? "8bit" : "7bit"));
-    WriteLine();
+    FOut.WriteLine(std::string("Content-Transfer-Encoding: ") +
+                   (HasHighBytes(message.Body) ? "8bit" : "7bit"));
+    FOut.WriteLine();
     WriteBodyLines(message);
   }
   for (TIdAttachment *a : attachments) {
     WriteDelimiter(boundary, false);
     DoStatus("Encoding attachment");
     WriteAttachmentHeader(*a);
-    WriteLine();
+    FOut.WriteLine();
     mv::IsForwardedMessage(*a) ? WriteForwardedMessage(*a) : WriteAttachment(*a);
   }
   WriteDelimiter(boundary, true);
 }
 
-void TIdMessageClient::WriteMessageBody(TIdMessage &message) {
-  TIdWorkScope work(*this, wmWrite);
+void TIdMessageWriter::WriteMessageBody(TIdMessage &message) {
   const TIdMessageParts &parts = message.Parts;
   std::vector<TIdAttachment *> attachments;
   for (int i = 0; i < parts.Count(); ++i)
@@ -267,7 +265,7 @@ void TIdMessageClient::WriteMessageBody(TIdMessage &message) {
     message.Encoding() == meUU ? WriteUUBody(message, attachments)
                                : WriteMimeBody(message, texts, attachments);
   else if (!texts.empty()) {
-    WriteLine(Preamble);
+    FOut.WriteLine(Preamble);
     WriteTextParts(texts, mv::MixedBoundary);
   } else
     WritePlainBody(message);

@@ -1,8 +1,8 @@
 #pragma once
-// A channel over byte streams instead of a socket: message files are written
-// and read by the same writer and reader that talk to the mail servers.
-#include "mime/IdStream.h"
+// A channel over byte streams instead of a socket: a connection fed from
+// memory, as tests and the reply fuzzer drive the protocol clients.
 #include "net/IdIOHandler.h"
+#include "platform/IdStream.h"
 
 class TIdIOHandlerStream : public TIdIOHandler {
 public:
@@ -26,25 +26,9 @@ public:
   // The channel owns (and frees at Close) the streams it is given.
   bool FreeStreams = true;
 
-protected:
-  bool InputLeft();
-
 private:
+  bool InputLeft();
   void FreeOwnedStreams();
   TIdStream *FInputStream = nullptr;
   TIdStream *FOutputStream = nullptr;
-};
-
-// Delivers CR LF "." CR LF once the input stream is exhausted, so a message
-// file without its end line still ends where the reader expects it.
-class TIdIOHandlerStreamMsg : public TIdIOHandlerStream {
-public:
-  bool WaitReadable(int milliseconds) override;
-  int Receive(void *buffer, int length) override;
-
-private:
-  static constexpr char EndText[] = "\r\n.\r\n";
-  static constexpr int EndTextLength = 5;
-  int FEndPos = 0; // 0 = not started, else the 1-based position of the next byte
-  char FLastByte = 0;
 };

@@ -1,4 +1,4 @@
-#include "mime/IdStream.h"
+#include "platform/IdStream.h"
 
 #include "platform/FileSystem.h"
 
@@ -108,13 +108,16 @@ std::int64_t TIdMemoryStream::Write(const void *buffer, std::int64_t count) {
   return count;
 }
 
+std::int64_t MemorySeekTarget(std::int64_t position, std::int64_t size, std::int64_t offset,
+                              TSeekOrigin origin) {
+  const std::int64_t base = origin == TSeekOrigin::soCurrent ? position
+                            : origin == TSeekOrigin::soEnd   ? size
+                                                             : 0;
+  return std::max<std::int64_t>(0, base + offset);
+}
+
 std::int64_t TIdMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  std::int64_t base = 0;
-  if (origin == TSeekOrigin::soCurrent)
-    base = position_;
-  else if (origin == TSeekOrigin::soEnd)
-    base = Size();
-  position_ = std::max<std::int64_t>(0, base + offset);
+  position_ = MemorySeekTarget(position_, Size(), offset, origin);
   return position_;
 }
 

@@ -1,12 +1,12 @@
-// The reading half of the message client.
-#include "mime/IdIOHandlerStream.h"
-#include "mime/IdMessageClient.h"
+#include "mime/IdMessageReader.h"
+#include "mime/ForwardedMessages.h"
+#include "mime/IdException.h"
 #include "mime/IdMessageCoderMIME.h"
 #include "mime/IdMessageStrings.h"
 #include "mime/IdTempFile.h"
+#include "mime/MessageFileLines.h"
 #include "mime/MessageReadContext.h"
 #include "mime/TextLinesStream.h"
-#include "net/IdExceptions.h"
 #include "platform/FileSystem.h"
 
 #include <utility>
@@ -26,16 +26,15 @@ bool ClosesMultipart(TIdMIMEBoundary &stack, std::string_view line) {
 }
 } // namespace
 
-void TIdMessageClient::SkipToMessageEnd(const std::string &endLine) {
+void TIdMessageReader::SkipToMessageEnd(const std::string &endLine) {
   // Split reads keep an overlong line from failing again; only a whole line
   // can be the end line.
-  const TIdMaxLineAction action = MaxLineAction;
-  MaxLineAction = maSplit;
+  const bool splitting = FLines.SplitLongLines(true);
   try {
     bool atLineStart = true;
     for (;;) {
-      const std::string_view line = ReadLineView();
-      const bool split = ReadLnSplit();
+      const std::string_view line = FLines.ReadLineView();
+      const bool split = FLines.LastLineSplit();
       if (atLineStart && !split && line == endLine)
         break;
       atLineStart = !split;
@@ -43,15 +42,14 @@ void TIdMessageClient::SkipToMessageEnd(const std::string &endLine) {
   } catch (const std::exception &) {
     // The connection itself failed: there is nothing left to skip.
   }
-  MaxLineAction = action;
+  FLines.SplitLongLines(splitting);
 }
 
-std::string TIdMessageClient::ReadMessageHeader(TIdMessage &message, const std::string &alternative) {
-  TIdWorkScope work(*this, wmRead);
+std::string TIdMessageReader::ReadMessageHeader(TIdMessage &message, const std::string &alternative) {
   std::string line;
   try {
     for (;;) {
-      line = ReadLine();
+      line = FLines.ReadLineView();
       if ((alternative.empty() && line == ".") || line == alternative)
         break;
       if (!line.empty())
@@ -71,9 +69,8 @@ std::string TIdMessageClient::ReadMessageHeader(TIdMessage &message, const std::
   return line;
 }
 
-void TIdMessageClient::ReadMessageBody(TIdMessage &message, const std::string &endLine) {
-  TIdWorkScope work(*this, wmRead);
-  mv::MessageReadContext context(*this, endLine);
+void TIdMessageReader::ReadMessageBody(TIdMessage &message, const std::string &endLine) {
+  mv::MessageReadContext context(FLines, endLine);
   try {
     if (message.NoDecode) {
       std::string_view line;
@@ -98,7 +95,7 @@ void TIdMessageClient::ReadMessageBody(TIdMessage &message, const std::string &e
   mv::ReadForwardedMessages(message, FForwardDepth);
 }
 
-void TIdMessageClient::ReadBodyParts(TIdMessage &message, mv::MessageReadContext &context) {
+void TIdMessageReader::ReadBodyParts(TIdMessage &message, mv::MessageReadContext &context) {
   // The header's boundary opens the outermost multipart.
   context.Boundaries = std::exchange(message.BoundaryStack, TIdMIMEBoundary());
   if (context.Boundaries.Count() > 0 &&
@@ -146,7 +143,7 @@ void TIdMessageClient::ReadBodyParts(TIdMessage &message, mv::MessageReadContext
 }
 
 std::unique_ptr<TIdMessageDecoder>
-TIdMessageClient::StartDecoder(TIdMessage &message, mv::MessageReadContext &context, std::string_view line) {
+TIdMessageReader::StartDecoder(TIdMessage &message, mv::MessageReadContext &context, std::string_view line) {
   // Between parts, a delimiter of any open multipart level starts a part,
   // not only one of the innermost level.
   bool closing = false;
@@ -159,7 +156,7 @@ TIdMessageClient::StartDecoder(TIdMessage &message, mv::MessageReadContext &cont
   return TIdMessageDecoderList::FindDecoder(message, context, line);
 }
 
-std::unique_ptr<TIdMessageDecoder> TIdMessageClient::MakeTextPart(TIdMessage &message,
+std::unique_ptr<TIdMessageDecoder> TIdMessageReader::MakeTextPart(TIdMessage &message,
                                                                   TIdMessageDecoder &decoder, bool &ended) {
   TIdLines lines;
   mv::TextLinesStream stream(lines);
@@ -173,7 +170,7 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::MakeTextPart(TIdMessage &me
   return next;
 }
 
-std::unique_ptr<TIdMessageDecoder> TIdMessageClient::MakeAttachment(TIdMessage &message,
+std::unique_ptr<TIdMessageDecoder> TIdMessageReader::MakeAttachment(TIdMessage &message,
                                                                     TIdMessageDecoder &decoder, bool &ended) {
   const std::string path = mv::NewTempFileName();
   try {
@@ -197,26 +194,14 @@ std::unique_ptr<TIdMessageDecoder> TIdMessageClient::MakeAttachment(TIdMessage &
   }
 }
 
-void TIdMessageClient::ReadMessage(TIdMessage &message, bool headersOnly) {
-  if (!IOHandler())
-    return;
+void TIdMessageReader::ReadMessage(TIdMessage &message, bool headersOnly) {
   if (ReadMessageHeader(message).empty() && !headersOnly)
     ReadMessageBody(message, ".");
 }
 
-void TIdMessageClient::ReadMessageFromStream(TIdMessage &message, TIdStream &stream, bool headersOnly) {
-  TIdIOHandlerStreamMsg channel;
-  channel.FreeStreams = false;
-  channel.SetInputStream(&stream);
-  SetIOHandler(&channel);
-  try {
-    Connect();
-    ReadMessage(message, headersOnly);
-  } catch (...) {
-    Disconnect();
-    SetIOHandler(nullptr);
-    throw;
-  }
-  Disconnect();
-  SetIOHandler(nullptr);
+namespace mv {
+void ReadMessageFile(TIdMessage &message, TIdStream &file, bool headersOnly, int forwardDepth) {
+  MessageFileSource lines(file);
+  TIdMessageReader(lines, forwardDepth).ReadMessage(message, headersOnly);
 }
+} // namespace mv

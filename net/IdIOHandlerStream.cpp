@@ -1,9 +1,6 @@
-#include "mime/IdIOHandlerStream.h"
+#include "net/IdIOHandlerStream.h"
 
 #include "mime/IdException.h"
-
-#include <algorithm>
-#include <cstring>
 
 TIdIOHandlerStream::~TIdIOHandlerStream() {
   if (FreeStreams)
@@ -63,30 +60,4 @@ void TIdIOHandlerStream::SetOutputStream(TIdStream *stream) {
   if (IsOpen())
     throw EIdException("Cannot set OutputStream while active.");
   FOutputStream = stream;
-}
-
-bool TIdIOHandlerStreamMsg::WaitReadable(int) {
-  if (!InputStream())
-    return false;
-  return InputLeft() || FEndPos <= EndTextLength;
-}
-
-int TIdIOHandlerStreamMsg::Receive(void *buffer, int length) {
-  if (length <= 0)
-    return 0;
-  if (FEndPos == 0) {
-    const int got = TIdIOHandlerStream::Receive(buffer, length);
-    if (got > 0) {
-      FLastByte = static_cast<char *>(buffer)[got - 1];
-      return got;
-    }
-    // The end text joins what the file ended with: after LF only "." CR LF.
-    FEndPos = FLastByte == '\n' ? 3 : FLastByte == '\r' ? 2 : 1;
-  }
-  const int count = std::min(length, EndTextLength - FEndPos + 1);
-  if (count <= 0)
-    return 0;
-  std::memcpy(buffer, EndText + FEndPos - 1, count);
-  FEndPos += count;
-  return count;
 }

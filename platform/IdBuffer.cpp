@@ -1,4 +1,4 @@
-#include "net/IdBuffer.h"
+#include "platform/IdBuffer.h"
 
 #include <algorithm>
 #include <cstring>

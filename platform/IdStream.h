@@ -1,7 +1,7 @@
 #pragma once
 // A small byte-stream abstraction: codecs read from and write to it, the
-// message reader and writer use it for parts and attachments, and the
-// connection classes put their own kind (over a socket) beside these.
+// message reader and writer use it for parts, attachments and message files,
+// and the connection copies replies into it.
 #include "platform/Errors.h"
 
 #include <cstdint>
@@ -32,6 +32,11 @@ public:
 };
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// Where a seek in bytes held in memory lands: never before the start, and
+// past the end only as far as asked.
+std::int64_t MemorySeekTarget(std::int64_t position, std::int64_t size, std::int64_t offset,
+                              TSeekOrigin origin);
 
 class TIdStream {
 public:
