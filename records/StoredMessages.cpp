@@ -4,6 +4,7 @@
 #include "desk/MessageView.h"
 #include "mime/IdMessage.h"
 #include "mime/Koi8.h"
+#include "platform/DateTexts.h"
 #include "platform/FileSystem.h"
 #include "records/ProtocolTable.h"
 

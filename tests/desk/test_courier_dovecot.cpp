@@ -6,6 +6,7 @@
 #include "DeskTestKit.h"
 #include "RealServers.h"
 #include "mime/IdDateTime.h"
+#include "platform/DateTexts.h"
 #include "platform/Sha256.h"
 #include "records/mData.h"
 #include "tests/archive_rar/RarBuilder.h"

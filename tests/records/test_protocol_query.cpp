@@ -86,8 +86,8 @@ TEST_F(ProtocolQueryTest, FilterRangeAndOrderShowTheExpectedRows) {
 
 TEST_F(ProtocolQueryTest, ReportHasTheTitleBlockThenFourParagraphsPerVisibleRow) {
   ProtocolTable &t = data->Table1;
-  const std::string longFrom(ProtocolTable::kFromSize, 'f');
-  const std::string longDir(ProtocolTable::kDirSize, 'd');
+  const std::string longFrom(ProtocolRecord::kFromSize, 'f');
+  const std::string longDir(ProtocolRecord::kDirSize, 'd');
   t.Last();
   t.Edit();
   t.SetFieldString("FFrom", longFrom);
