@@ -233,10 +233,10 @@ TfrmMain::~TfrmMain() {
 
 mv::Courier &TfrmMain::Desk() {
   if (!courier_) {
-    ProtocolTable *table = dmMail ? &dmMail->Table1 : nullptr;
+    ProtocolTable *table = dmMail ? &dmMail->Protocol : nullptr;
     if (!table) {
       ownData_ = std::make_unique<TdmMail>(Dirs.BaseDir);
-      table = &ownData_->Table1;
+      table = &ownData_->Protocol;
     }
     deskView_ = std::make_unique<TDeskView>(*this);
     courier_ = std::make_unique<mv::Courier>(Dirs, *table, *deskView_);

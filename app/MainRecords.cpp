@@ -26,7 +26,7 @@ void TfrmMain::ProtocolExecute() {
   if (!dmMail)
     throw EDatabaseError("Cannot perform this operation on a closed dataset");
   ShowModalPaused([this] {
-    TfProtcl window(this, dmMail->Table1, Dirs.TempDir);
+    TfProtcl window(this, dmMail->Protocol, Dirs.TempDir);
     window.exec();
   });
 }

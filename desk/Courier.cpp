@@ -352,7 +352,7 @@ void Courier::RemoveRoutedMessage(TIdMessage &message, int number) {
     POP3.DeleteMessage(number);
   }
   // The row shows the mark like one made by hand.
-  observer_.SetRowIcon(number - 1, kIconMarked);
+  observer_.SetRowMark(number - 1, RowMark::Marked);
   observer_.ClearMessageView();
 }
 
@@ -418,7 +418,7 @@ void Courier::DeleteExecute(int row) {
     return;
   observer_.ShowBusy(true);
   POP3.DeleteMessage(row + 1);
-  observer_.SetRowIcon(row, kIconMarked);
+  observer_.SetRowMark(row, RowMark::Marked);
   observer_.ShowBusy(false);
 }
 
@@ -428,7 +428,7 @@ void Courier::DeleteAllExecute() {
   for (int row = 0; row < rowCount_; ++row) {
     observer_.ShowBusy(true);
     POP3.DeleteMessage(row + 1);
-    observer_.SetRowIcon(row, kIconMarkedAll);
+    observer_.SetRowMark(row, RowMark::MarkedAll);
     observer_.ShowBusy(false);
   }
 }

@@ -23,7 +23,7 @@ public:
   const std::string &ProtocolPath() const { return protocolPath_; } // ... + "Protocol.db"
   const std::string &StartupError() const { return startupError_; }
 
-  ProtocolTable Table1;
+  ProtocolTable Protocol;
 
 private:
   std::string protocolDir_;
