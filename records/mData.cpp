@@ -2,11 +2,8 @@
 
 #include "platform/FileSystem.h"
 
-TdmMail *dmMail = nullptr;
-
 TdmMail::TdmMail(const std::string &baseDir)
     : protocolDir_(baseDir + "Protocol/"), protocolPath_(protocolDir_ + "Protocol.db") {
-  dmMail = this;
   try {
     if (!mv::DirectoryExists(protocolDir_) && !mv::ForceDirectories(protocolDir_))
       throw EInOutError("Cannot create directory " + protocolDir_);
@@ -25,6 +22,4 @@ TdmMail::TdmMail(const std::string &baseDir)
 
 TdmMail::~TdmMail() {
   Protocol.Close();
-  if (dmMail == this)
-    dmMail = nullptr;
 }

@@ -30,6 +30,3 @@ private:
   std::string protocolPath_;
   std::string startupError_;
 };
-
-// The program-wide instance: set while a TdmMail exists (the latest one).
-extern TdmMail *dmMail;

@@ -37,13 +37,11 @@ TEST(TdmMail, FirstStartCreatesDirectoryWithParentsAndTheTableWithItsIndexes) {
   const std::string base = dir.Win1251Path() + "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0/bin/"; // Программа/bin/
   {
     TdmMail data(base);
-    EXPECT_EQ(dmMail, &data);
     EXPECT_EQ(data.StartupError(), "");
     EXPECT_TRUE(data.Protocol.Active());
     EXPECT_EQ(data.Protocol.RecordCount(), 0);
     EXPECT_TRUE(mv::FileExists(base + "Protocol/Protocol.db"));
   }
-  EXPECT_EQ(dmMail, nullptr);
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(mv::ToDiskPath(base + "Protocol/Protocol.db").c_str(), &db, SQLITE_OPEN_READONLY,
                             nullptr),
