@@ -57,7 +57,7 @@ std::string KeyPlaceholders(const IndexDef &index, std::size_t count) {
 void NotifyAll(const std::map<int, std::function<void(ProtocolTable::Change)>> &observers,
                ProtocolTable::Change change) {
   // A copy: an observer may unsubscribe while being told.
-  const auto snapshot = observers;
+  const auto snapshot = observers; // NOLINT(performance-unnecessary-copy-initialization)
   for (const auto &[handle, onChange] : snapshot)
     onChange(change);
 }
@@ -92,7 +92,8 @@ void ProtocolTable::Open() {
   db_ = OpenDatabase(store_.Path(), SQLITE_OPEN_READWRITE);
   state_ = State::Browse;
   try {
-    if (!store_.Connected()) // once per table: a file another program changed meanwhile is healed at the next start
+    if (!store_.Connected()) // once per table: a file another program changed meanwhile is healed at the next
+                             // start
       BringUpToDate(db_);
     Requery(std::nullopt); // also proves the file holds a protocol table
     UseWriteAheadLog(db_);
@@ -305,7 +306,6 @@ std::vector<ProtocolRecord> ProtocolTable::VisibleRecords() const {
     records.push_back(RecordOf(query));
   return records;
 }
-
 
 void ProtocolTable::First() {
   RequireBrowsing();
@@ -617,4 +617,3 @@ void ProtocolTable::Unsubscribe(int handle) {
 void ProtocolTable::Notify(Change change) {
   NotifyAll(observers_, change);
 }
-

@@ -172,8 +172,8 @@ private:
   ProtocolStore store_;
   sqlite3 *db_ = nullptr;
   std::uint64_t readRevision_ = 0; // the store's revision the rows were read at
-  int deferring_ = 0;         // open Batches
-  bool deferred_ = false;     // a re-read is due when the last Batch ends
+  int deferring_ = 0;              // open Batches
+  bool deferred_ = false;          // a re-read is due when the last Batch ends
   std::optional<std::int64_t> deferredKeep_;
   State state_ = State::Inactive;
   std::string indexName_;

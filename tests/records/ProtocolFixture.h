@@ -16,8 +16,8 @@ protected:
     ASSERT_EQ(data->StartupError(), "");
   }
   // Inserts one row; an empty subject or comment is left unset.
-  void AddRow(int day, int seconds, const std::string &name, const std::string &from, const std::string &dirText,
-              const std::string &subject = "", const std::string &comment = "") {
+  void AddRow(int day, int seconds, const std::string &name, const std::string &from,
+              const std::string &dirText, const std::string &subject = "", const std::string &comment = "") {
     ProtocolTable &t = data->Protocol;
     t.Insert();
     t.SetFieldDate("FDate", day);

@@ -56,7 +56,8 @@ TEST(TdmMail, FirstStartCreatesDirectoryWithParentsAndTheTableWithItsIndexes) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   // The path index is made at the first open: routing looks rows up by path.
-  EXPECT_EQ(indexes, (std::vector<std::string>{"ProtocolByFDir", "ProtocolPrimary", "T1ByFName", "T1ByFRom"}));
+  EXPECT_EQ(indexes,
+            (std::vector<std::string>{"ProtocolByFDir", "ProtocolPrimary", "T1ByFName", "T1ByFRom"}));
 }
 
 TEST(TdmMail, ExistingFileIsOpenedNotRecreated) {
@@ -83,7 +84,8 @@ TEST(TdmMail, ExistingFileIsOpenedNotRecreated) {
   // as it is; the start reports the storage's error and goes on, table closed.
   mvtest::ScratchDir other;
   mv::ForceDirectories(other.Win1251Path() + "Protocol/");
-  const std::string junk = "\x05\x00not a database at all";
+  using namespace std::string_literals;
+  const std::string junk = "\x05\x00not a database at all"s; // the zero byte included
   std::ofstream(other.Utf8Path() + "Protocol/Protocol.db", std::ios::binary) << junk;
   TdmMail third(other.Win1251Path());
   EXPECT_NE(third.StartupError(), "");
