@@ -92,8 +92,9 @@ void ProtocolTable::Open() {
   db_ = OpenDatabase(store_.Path(), SQLITE_OPEN_READWRITE);
   state_ = State::Browse;
   try {
-    if (!store_.Connected()) // once per table: a file another program changed meanwhile is healed at the next
-                             // start
+    // Once per table: a file another program changed meanwhile is healed at
+    // the next start.
+    if (!store_.Connected())
       BringUpToDate(db_);
     Requery(std::nullopt); // also proves the file holds a protocol table
     UseWriteAheadLog(db_);
