@@ -6,7 +6,6 @@
 #include "desk/Texts.h"
 #include "mime/Koi8.h"
 #include "platform/CodePage.h"
-#include "platform/DateTexts.h"
 #include "platform/FileSystem.h"
 #include "platform/Sha256.h"
 #include "platform/SyncBatch.h"

@@ -1,6 +1,10 @@
 #pragma once
 // One row of the protocol table and the failures of its storage, shared by
 // the file's store and the cursor over its rows.
+//
+// The date and time fields hold the day numbers and seconds of day that
+// platform/DateTexts shows and reads, so the protocol's users get both.
+#include "platform/DateTexts.h"
 #include "platform/Errors.h"
 
 #include <cstdint>
