@@ -6,7 +6,8 @@
 # files are checked so that work going on in other branches is not held up
 # by files it has not touched; `--all` checks the whole tree.
 # Needs a configured build (MV_LINT_BUILD, default build/) for its
-# compile_commands.json.
+# compile_commands.json; the compiler's own warnings are the build's business
+# (-Wno-error: a CI build's -Werror is not turned on clang's other warnings).
 #
 #   tools/lint.sh [--all]
 set -euo pipefail
@@ -70,6 +71,7 @@ fi
 if [[ ${#sources[@]} -gt 0 ]]; then
   printf '%s\n' "${sources[@]}" |
     xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --header-filter="$filter" \
-      --extra-arg=-Wno-unknown-warning-option 2> >(grep -v ' warnings\? generated\.$' >&2) || status=1
+      --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error \
+      2> >(grep -v ' warnings\? generated\.$' >&2) || status=1
 fi
 exit $status
