@@ -23,10 +23,10 @@ namespace {
 // The image list's pictures, from the style's standard icons: picture 5
 // stands for attachments and for rows marked all at once, picture 10 for a
 // row marked by hand.
-QIcon RowIcon(int icon) {
-  const QStyle::StandardPixmap pixmap = icon == mv::kIconMarked      ? QStyle::SP_TrashIcon
-                                        : icon == mv::kIconMarkedAll ? QStyle::SP_FileLinkIcon
-                                                                     : QStyle::SP_FileIcon;
+QIcon RowIcon(mv::RowMark mark) {
+  const QStyle::StandardPixmap pixmap = mark == mv::RowMark::Marked      ? QStyle::SP_TrashIcon
+                                        : mark == mv::RowMark::MarkedAll ? QStyle::SP_FileLinkIcon
+                                                                         : QStyle::SP_FileIcon;
   return QApplication::style()->standardIcon(pixmap);
 }
 } // namespace
@@ -73,19 +73,19 @@ void TDeskView::AddMessageRow(const mv::MessageRow &row) {
       new QTreeWidgetItem(w_.lvHeaders, {ToQt(row.Caption), ToQt(row.From), ToQt(row.Date), ToQt(row.Size)});
   // The fourth sub-item has no column; the status texts quote it.
   item->setData(0, Qt::UserRole, ToQt(row.Extra));
-  SetRowIcon(w_.lvHeaders->indexOfTopLevelItem(item), mv::kIconListed);
+  SetRowMark(w_.lvHeaders->indexOfTopLevelItem(item), mv::RowMark::Listed);
   w_.lvHeaders->setCurrentItem(item);
 }
 
 // A row marked for deletion is struck through and greyed besides its icon:
 // the style's icons alone hardly differ in a list.
-void TDeskView::SetRowIcon(int row, int icon) {
+void TDeskView::SetRowMark(int row, mv::RowMark mark) {
   QTreeWidgetItem *item = w_.lvHeaders->topLevelItem(row);
   if (!item)
     return;
-  item->setIcon(0, RowIcon(icon));
-  item->setData(0, kRowIconRole, icon);
-  const bool marked = icon == mv::kIconMarked || icon == mv::kIconMarkedAll;
+  item->setIcon(0, RowIcon(mark));
+  item->setData(0, kRowIconRole, RowImage(mark));
+  const bool marked = mark != mv::RowMark::Listed;
   for (int column = 0; column < item->columnCount(); ++column) {
     QFont font = item->font(column);
     font.setStrikeOut(marked);
@@ -138,7 +138,7 @@ void TDeskView::ShowMessageView(const mv::MessageViewContents &c) {
   for (const auto &attachment : c.Attachments) {
     auto *item =
         new QTreeWidgetItem(w_.lvMessageParts, {ToQt(attachment.Name), ToQt(attachment.ContentType)});
-    item->setIcon(0, RowIcon(mv::kIconMarkedAll));
+    item->setIcon(0, RowIcon(mv::RowMark::MarkedAll));
   }
   w_.pnlAttachments->setVisible(!c.Attachments.empty());
   w_.Image1->setVisible(c.PaperClip);

@@ -17,7 +17,7 @@ public:
   void ShowEmptyMailbox() override;
   void ClearMessageRows() override;
   void AddMessageRow(const mv::MessageRow &row) override;
-  void SetRowIcon(int row, int icon) override;
+  void SetRowMark(int row, mv::RowMark mark) override;
   void ShowProgress(int percent) override;
   void ShowMessageView(const mv::MessageViewContents &contents) override;
   void ClearMessageView() override;
@@ -39,5 +39,17 @@ private:
   TfrmMain &w_;
 };
 
-// The icon of a row of the message list (the image list's number).
+// The picture of a row of the message list: its number in the window's
+// image list, kept under kRowIconRole.
 inline constexpr int kRowIconRole = 0x0101; // Qt::UserRole + 1
+constexpr int RowImage(mv::RowMark mark) {
+  switch (mark) {
+  case mv::RowMark::MarkedAll:
+    return 5;
+  case mv::RowMark::Marked:
+    return 10;
+  case mv::RowMark::Listed:
+    break;
+  }
+  return 2;
+}

@@ -233,13 +233,13 @@ TfrmMain::~TfrmMain() {
 
 mv::Courier &TfrmMain::Desk() {
   if (!courier_) {
-    ProtocolTable *table = dmMail ? &dmMail->Table1 : nullptr;
-    if (!table) {
+    TdmMail *data = data_;
+    if (!data) {
       ownData_ = std::make_unique<TdmMail>(Dirs.BaseDir);
-      table = &ownData_->Table1;
+      data = ownData_.get();
     }
     deskView_ = std::make_unique<TDeskView>(*this);
-    courier_ = std::make_unique<mv::Courier>(Dirs, *table, *deskView_);
+    courier_ = std::make_unique<mv::Courier>(Dirs, data->Protocol, *deskView_);
   }
   return *courier_;
 }

@@ -64,6 +64,9 @@ public:
   // client for the whole run (SendExecute makes it if the start did not).
   TfrmMessageEditor *frmMessageEditor = nullptr;
   void CreateMessageEditor();
+  // The program's data module, made after this window and outliving it; the
+  // protocol window and the courier work on its table.
+  void UseData(TdmMail &data) { data_ = &data; }
 
   // --- controls ------------------------------------------------------------
   QTimer *Timer1; // the poll timer
@@ -197,6 +200,7 @@ private:
   bool exitChosen_ = false; // "Выход", not the close box: the program ends
 
   MailSettings mailSettings_;
+  TdmMail *data_ = nullptr;          // the program's (see UseData)
   std::unique_ptr<TdmMail> ownData_; // a protocol table of its own when the program has none
   std::unique_ptr<TDeskView> deskView_;
   std::unique_ptr<mv::Courier> courier_;

@@ -23,10 +23,10 @@ void TfrmMain::SendExecute() {
 // The table lives in the data module; without one (a test of the window
 // alone) there is nothing to show.
 void TfrmMain::ProtocolExecute() {
-  if (!dmMail)
+  if (!data_)
     throw EDatabaseError("Cannot perform this operation on a closed dataset");
   ShowModalPaused([this] {
-    TfProtcl window(this, dmMail->Table1, Dirs.TempDir);
+    TfProtcl window(this, data_->Protocol, Dirs.TempDir);
     window.exec();
   });
 }

@@ -28,6 +28,7 @@ ProgramWindows CreateProgramWindows(const std::string &baseDir) {
   program.dmMail = std::make_unique<TdmMail>(frmMain->Dirs.BaseDir);
   if (!program.dmMail->StartupError().empty())
     ShowErrorMessage(program.dmMail->StartupError());
+  frmMain->UseData(*program.dmMail);
   frmMain->CreateMessageEditor();
   frmMain->FrmPath = new TFrmPath(frmMain);
   frmMain->fsplash = new Tfsplash(frmMain);

@@ -2,6 +2,7 @@
 
 #include "cli/Options.h"
 #include "platform/CodePage.h"
+#include "platform/DateTexts.h"
 #include "records/ProtocolQuery.h"
 
 #include <optional>

@@ -154,7 +154,7 @@ int RunCheck(const std::vector<std::string> &args) {
   }
   ConsoleObserver observer;
   observer.OnlyNew = onlyNew;
-  mv::Courier courier(dirs, data.Table1, observer);
+  mv::Courier courier(dirs, data.Protocol, observer);
   int pollSeconds = 0;
   try {
     for (const std::string &problem : ::LoadSettings(base, courier.Settings))

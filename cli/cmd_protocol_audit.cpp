@@ -32,8 +32,8 @@ int WithRows(const std::vector<std::string> &args, std::size_t positional, const
   TdmMail data(selection.Base);
   if (!data.StartupError().empty())
     throw std::runtime_error(mv::Win1251ToUtf8(data.StartupError()));
-  mv::cli::SelectRows(data.Table1, selection);
-  return work(data.Table1, selection);
+  mv::cli::SelectRows(data.Protocol, selection);
+  return work(data.Protocol, selection);
 }
 
 int RunExport(const std::vector<std::string> &args) {

@@ -461,7 +461,7 @@ void Courier::RemoveKnownMessage(int number, KnownMessage &known) {
     NetworkStep net(inNetwork_);
     session_->MarkHandled(number);
   }
-  observer_.SetRowIcon(number - 1, kIconMarked);
+  observer_.SetRowMark(number - 1, RowMark::Marked);
 }
 
 void Courier::SaveState(KnownMessage &entry) {
@@ -584,7 +584,7 @@ bool Courier::RemoveRoutedMessage(TIdMessage &message, int number) {
     session_->MarkHandled(number);
   }
   // The row shows the mark like one made by hand.
-  observer_.SetRowIcon(number - 1, kIconMarked);
+  observer_.SetRowMark(number - 1, RowMark::Marked);
   observer_.ClearMessageView();
   return true;
 }
@@ -651,7 +651,7 @@ void Courier::DeleteExecute(int row) {
     return;
   observer_.ShowBusy(true);
   session_->MarkHandled(row + 1);
-  observer_.SetRowIcon(row, kIconMarked);
+  observer_.SetRowMark(row, RowMark::Marked);
   observer_.ShowBusy(false);
 }
 
@@ -661,7 +661,7 @@ void Courier::DeleteAllExecute() {
   for (int row = 0; row < rowCount_; ++row) {
     observer_.ShowBusy(true);
     session_->MarkHandled(row + 1);
-    observer_.SetRowIcon(row, kIconMarkedAll);
+    observer_.SetRowMark(row, RowMark::MarkedAll);
     observer_.ShowBusy(false);
   }
 }

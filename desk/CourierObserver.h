@@ -15,10 +15,10 @@ struct MessageRow {
   std::string Extra = "n/a";
 };
 
-// Row icons of the main window's image list.
-inline constexpr int kIconListed = 2;
-inline constexpr int kIconMarkedAll = 5;
-inline constexpr int kIconMarked = 10;
+// What a row of the message list shows: a message listed, one marked for
+// removal with all the others, one marked by itself. The window picks the
+// pictures.
+enum class RowMark { Listed, MarkedAll, Marked };
 
 // The contents of the message view: the header panel, the body and the
 // attachment list.
@@ -58,7 +58,7 @@ public:
   virtual void ClearMessageRows() {}
   // Appends a row and selects it.
   virtual void AddMessageRow(const MessageRow & /*row*/) {}
-  virtual void SetRowIcon(int /*row*/, int /*icon*/) {}
+  virtual void SetRowMark(int /*row*/, RowMark /*mark*/) {}
   // -1 hides the progress bar, 0..100 shows it at that position.
   virtual void ShowProgress(int /*percent*/) {}
   // Shows a message in the view; retrieval says whether it was just fetched.

@@ -7,7 +7,7 @@
 #include "mime/Koi8.h"
 #include "mime/ReadableText.h"
 #include "platform/CodePage.h"
-#include "records/ProtocolTable.h"
+#include "platform/DateTexts.h"
 
 #include <cstdio>
 #include <ctime>

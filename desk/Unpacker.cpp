@@ -12,8 +12,8 @@ namespace mv {
 
 Unpacker::Unpacker(const WorkingDirs &dirs, Router &router) : dirs_(dirs), router_(router) {
   // Failures are gathered for the cycle's report instead of a box of their own.
-  UnZip1.OnShowError = [](const std::string &) {};
-  UnRar1.OnShowError = [](const std::string &) {};
+  zip_.OnShowError = [](const std::string &) {};
+  rar_.OnShowError = [](const std::string &) {};
 }
 
 std::string Unpacker::UnpackAndRoute(const std::string &staged, bool rar) {
@@ -24,7 +24,7 @@ std::string Unpacker::UnpackAndRoute(const std::string &staged, bool rar) {
     const std::string &dir;
     ~EmptyAfter() { EmptyDirectory(dir); }
   } emptyAfter{dirs_.ArhDir};
-  TUnBase &component = rar ? static_cast<TUnBase &>(UnRar1) : static_cast<TUnBase &>(UnZip1);
+  TUnBase &component = rar ? static_cast<TUnBase &>(rar_) : static_cast<TUnBase &>(zip_);
   component.SetArchiveFile(staged);
   component.SetExtractDir(dirs_.ArhDir);
   if (component.FileSpec.empty())

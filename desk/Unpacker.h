@@ -23,11 +23,11 @@ public:
   // Returns what failed ("" when the archive unpacked whole).
   std::string UnpackAndRoute(const std::string &staged, bool rar);
 
-  TUnZip UnZip1;
-  TUnRar UnRar1;
-
 private:
   void RouteUnpackedFiles();
+
+  TUnZip zip_;
+  TUnRar rar_;
 
   const WorkingDirs &dirs_;
   Router &router_;

@@ -7,10 +7,23 @@
 #include <vector>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
 namespace {
+#if defined(__x86_64__)
+// Whether the processor has the SHA extensions (CPUID leaf 7, EBX) and
+// SSE4.1 (leaf 1, ECX). Asked of CPUID itself: not every compiler knows
+// "sha" as a feature name of __builtin_cpu_supports.
+bool HasShaInstructions() {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1))
+    return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA);
+}
+#endif
+
 alignas(16) constexpr std::array<std::uint32_t, 64> K = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
     0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
@@ -108,7 +121,7 @@ private:
 #if defined(__x86_64__)
     // The processor's SHA instructions hash an 18 MB attachment several
     // times faster than the portable rounds below.
-    static const bool hasShaInstructions = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    static const bool hasShaInstructions = HasShaInstructions();
     if (hasShaInstructions) {
       CompressWithShaInstructions(FState.data(), p);
       return;

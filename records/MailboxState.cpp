@@ -98,7 +98,7 @@ public:
 } // namespace
 
 MailboxState::MailboxState(ProtocolTable &table, std::string mailbox)
-    : db_(table.Store()), mailbox_(std::move(mailbox)) {
+    : db_(table.Store().Connection()), mailbox_(std::move(mailbox)) {
   Execute(db_, kSchema);
   find_ = Prepare(db_, std::string("SELECT ") + kColumns + " FROM MailMessages WHERE Mailbox = ? AND Uidl = ?");
   save_ = Prepare(db_, std::string("INSERT OR REPLACE INTO MailMessages(Mailbox, ") + kColumns +
@@ -199,7 +199,7 @@ void MailboxState::ForgetAllBut(const std::vector<std::string> &present) {
 }
 
 void MailboxState::MarkSynced(ProtocolTable &table) {
-  sqlite3 *db = table.Store();
+  sqlite3 *db = table.Store().Connection();
   Execute(db, kSchema);
   Execute(db, "UPDATE MailMessages SET Synced = 1 WHERE Synced = 0;");
 }

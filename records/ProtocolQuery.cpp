@@ -1,5 +1,7 @@
 #include "records/ProtocolQuery.h"
 
+#include "platform/DateTexts.h"
+
 namespace mv {
 void ApplyProtocolFilter(ProtocolTable &table, const std::string &name, int fromDay, int toDay) {
   const ProtocolTable::Batch once(table);

@@ -4,7 +4,8 @@
 // file. The object is a cursor over the visible rows (name filter and key
 // range applied) in the current index order, so the routing step can insert
 // and look up rows and the protocol window can walk, edit and show them.
-#include "platform/Errors.h"
+#include "records/ProtocolRecord.h"
+#include "records/ProtocolStore.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,46 +17,8 @@
 
 struct sqlite3;
 
-// Failures of the table ("Field 'FName' must have a value", "Cannot perform
-// this operation on a closed dataset", the storage's own error texts).
-class EDatabaseError : public Exception {
-public:
-  using Exception::Exception;
-};
-
-// One row. Dates are day numbers since 30 December 1899, times are seconds
-// since midnight; strings are Windows-1251, empty when the field is empty.
-struct ProtocolRecord {
-  std::optional<int> FDate;
-  std::optional<int> FTime;
-  std::string FName;
-  std::int64_t FInc = 0; // assigned by the storage
-  std::string FDir;
-  std::string FFrom;
-  std::string FTema;
-  std::string FComment;
-  // The audit trail: the filed file's size and SHA-256 (lower-case hex) when
-  // it was filed, the message's Message-ID, the mailbox it came from, and
-  // the number of the rule that filed it.
-  std::optional<std::int64_t> FSize;
-  std::string FSha256;
-  std::string FMessageId;
-  std::string FMailbox;
-  std::optional<std::int64_t> FRule;
-};
-
 class ProtocolTable {
 public:
-  // Sizes of the string fields; longer texts are cut when assigned. Names,
-  // paths and comments are kept whole (a file name may have 255 characters,
-  // a path up to the system's limit), because routing recognises an earlier
-  // filing by the name: a cut name would be filed again at every poll.
-  static constexpr std::size_t kNameSize = 255, kDirSize = 4096, kFromSize = 80, kTemaSize = 100,
-                               kCommentSize = 4096;
-
-  // How long a write waits for another process that holds the file.
-  static constexpr int kBusyTimeoutMs = 60000;
-
   enum class State { Inactive, Browse, Insert, Edit };
   // An index key field value: a day, a time in seconds or a string.
   using KeyValue = std::variant<std::int64_t, std::string>;
@@ -67,7 +30,7 @@ public:
 
   // The table file (Windows-1251 path). Changing it closes the table.
   void SetTableName(const std::string &path);
-  const std::string &TableName() const { return path_; }
+  const std::string &TableName() const { return store_.Path(); }
   // Creates the empty table with its fields and the three indexes at the
   // table name's path; the file must not exist yet.
   void CreateTable();
@@ -151,29 +114,18 @@ public:
   void Post();
   void Cancel();
   void Delete(); // the current row
-  // Routing's bookkeeping, on the whole table whatever filter or range is in
-  // force, through a connection of its own and without the cursor, so that
-  // filing a file costs the same in a protocol of a million rows as in an
-  // empty one; an open cursor shows the changes at its next Open or
-  // requery. Whether a row names a path in FDir; every row naming `from`
-  // made to name `to` (a filed file pushed aside takes its rows along); a
-  // new row (strings cut to their fields' sizes, required fields checked).
+  // Routing's bookkeeping, done by the store (see ProtocolStore); an open
+  // cursor shows the changes at its next Open or requery.
   bool HasRowForDir(const std::string &path);
   void MoveRowsToDir(const std::string &from, const std::string &to);
-  // Returns the new row's FInc.
   std::int64_t AppendRecord(const ProtocolRecord &record);
-  // Stores the SHA-256 of filed files computed after their rows were
-  // written, in one transaction.
   void SetFileHashes(const std::vector<std::pair<std::int64_t, std::string>> &hashes);
-  // A write transaction around such changes (and the file moves they
-  // record); Rollback does nothing outside one.
   void BeginWrite();
   void Commit();
   void Rollback();
-
-  // The connection routing writes through (opened, and its file brought up
-  // to date, on first use), for the courier's own tables in the same file.
-  sqlite3 *Store();
+  // The file this cursor reads, for a class that keeps a table of its own
+  // in it and writes within the same transactions.
+  ProtocolStore &Store() { return store_; }
 
   // Several changes of order, filter and range with one re-read of the rows
   // at the end instead of one each: a protocol of years has a million rows.
@@ -215,12 +167,13 @@ private:
   void Notify(Change change);
   int FieldNumber(const std::string &field) const;
 
-  std::string path_;
+  // Declared first, so it closes last: its connection is held from the
+  // first open to the end (see Open) and routing writes through it.
+  ProtocolStore store_;
   sqlite3 *db_ = nullptr;
-  sqlite3 *keeper_ = nullptr; // held from the first open to the end (see Open); routing writes through it
-  bool stale_ = false;        // routing wrote rows the cursor has not read yet
-  int deferring_ = 0;         // open Batches
-  bool deferred_ = false;     // a re-read is due when the last Batch ends
+  std::uint64_t readRevision_ = 0; // the store's revision the rows were read at
+  int deferring_ = 0;              // open Batches
+  bool deferred_ = false;          // a re-read is due when the last Batch ends
   std::optional<std::int64_t> deferredKeep_;
   State state_ = State::Inactive;
   std::string indexName_;
@@ -240,15 +193,3 @@ private:
 
 // Display text of a field of a row, as ProtocolTable::FieldText gives it.
 std::string ProtocolFieldText(const ProtocolRecord &record, const std::string &field);
-
-namespace mv {
-// Display and parsing of the table's date and time values.
-std::string ShortDateText(int day);    // "09.12.2026"
-std::string LongTimeText(int seconds); // "9:05:03"
-std::optional<int> ParseShortDate(const std::string &text);
-std::optional<int> ParseLongTime(const std::string &text);
-// Day number and seconds of day of a date-time value (days since
-// 30 December 1899, the fraction being the time of day).
-int DayOf(double dateTime);
-int SecondsOfDay(double dateTime);
-} // namespace mv

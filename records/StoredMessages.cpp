@@ -4,6 +4,7 @@
 #include "desk/MessageView.h"
 #include "mime/IdMessage.h"
 #include "mime/Koi8.h"
+#include "platform/DateTexts.h"
 #include "platform/FileSystem.h"
 #include "records/ProtocolTable.h"
 
@@ -71,7 +72,7 @@ std::string WriteOutStoredAttachment(const std::string &messagePath, const std::
     throw EIdException("Error saving attachment.");
   TIdMessage message;
   message.ReadFromFile(messagePath);
-  const std::string target = attachDir + name;
+  std::string target = attachDir + name;
   const int index = FindAttachment(message, name);
   if (index >= 0 && !FileExists(target))
     static_cast<TIdAttachment &>(message.Parts[index]).CopyToFile(target);

@@ -23,13 +23,10 @@ public:
   const std::string &ProtocolPath() const { return protocolPath_; } // ... + "Protocol.db"
   const std::string &StartupError() const { return startupError_; }
 
-  ProtocolTable Table1;
+  ProtocolTable Protocol;
 
 private:
   std::string protocolDir_;
   std::string protocolPath_;
   std::string startupError_;
 };
-
-// The program-wide instance: set while a TdmMail exists (the latest one).
-extern TdmMail *dmMail;

@@ -40,7 +40,7 @@ int main(int argc, char **argv) {
   dirs.Create();
   {
     TdmMail data(base);
-    ProtocolTable &table = data.Table1;
+    ProtocolTable &table = data.Protocol;
     table.Close();
     Time("write the rows (one transaction)", [&] {
       table.BeginWrite();
@@ -59,7 +59,7 @@ int main(int argc, char **argv) {
     });
   }
   TdmMail data(base);
-  ProtocolTable &table = data.Table1;
+  ProtocolTable &table = data.Protocol;
   table.Close();
   std::printf("%d rows\n", rows);
   Time("open in date order (the window opens)", [&] { table.Open(); });

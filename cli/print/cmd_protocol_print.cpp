@@ -30,7 +30,7 @@ int RunProtocolPrint(const std::vector<std::string> &args) {
   TdmMail data(selection.Base); // creates Protocol/Protocol.db when it is missing
   if (!data.StartupError().empty())
     throw std::runtime_error(mv::Win1251ToUtf8(data.StartupError()));
-  ProtocolTable &table = data.Table1;
+  ProtocolTable &table = data.Protocol;
   mv::cli::SelectRows(table, selection);
   const std::vector<std::string> lines = mv::ProtocolReportLines(table);
 

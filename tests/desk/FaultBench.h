@@ -123,7 +123,7 @@ public:
     std::map<std::string, int> rows; // FDir (UTF-8) -> rows naming it
     {
       TdmMail data(base.Base());
-      ProtocolTable &table = data.Table1;
+      ProtocolTable &table = data.Protocol;
       for (table.First(); !table.Eof(); table.Next())
         ++rows[mv::Win1251ToUtf8(table.Current().FDir)];
     }

@@ -6,6 +6,7 @@
 #include "DeskTestKit.h"
 #include "RealServers.h"
 #include "mime/IdDateTime.h"
+#include "platform/DateTexts.h"
 #include "platform/Sha256.h"
 #include "records/mData.h"
 #include "tests/archive_rar/RarBuilder.h"
@@ -45,7 +46,7 @@ std::string Pack(const std::vector<std::pair<std::string, std::string>> &files, 
 
 ProtocolRecord RowOf(const ScratchBase &base, const std::string &dir1251) {
   TdmMail data(base.Base());
-  ProtocolTable &table = data.Table1;
+  ProtocolTable &table = data.Protocol;
   table.First();
   while (!table.Eof()) {
     if (table.Current().FDir == dir1251)
@@ -58,7 +59,7 @@ ProtocolRecord RowOf(const ScratchBase &base, const std::string &dir1251) {
 
 int RowCount(const ScratchBase &base) {
   TdmMail data(base.Base());
-  return data.Table1.RecordCount();
+  return data.Protocol.RecordCount();
 }
 
 class CourierDovecot : public ::testing::Test {

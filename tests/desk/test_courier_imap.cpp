@@ -38,7 +38,7 @@ std::map<std::string, std::string> Outcome(const ScratchBase &base) {
     for (const std::string &name : base.Files(base.Target(rule)))
       seen[std::string("file ") + rule + "/" + name] = ReadBytes(root + rule + "/" + name);
   TdmMail data(base.Base());
-  for (const ProtocolRecord &row : data.Table1.VisibleRecords())
+  for (const ProtocolRecord &row : data.Protocol.VisibleRecords())
     seen["row " + mv::Win1251ToUtf8(row.FDir.substr(base.Base().size()))] =
         std::to_string(*row.FDate) + " " + std::to_string(*row.FTime) + " " + row.FFrom + " " + row.FTema;
   return seen;

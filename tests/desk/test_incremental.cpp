@@ -53,7 +53,7 @@ public:
     return run;
   }
   Files Filed() const { return base.Files(base.Target("Docs")); }
-  int Rows() const { return TdmMail(base.Base()).Table1.RecordCount(); }
+  int Rows() const { return TdmMail(base.Base()).Protocol.RecordCount(); }
   std::string ProtocolFile() const { return mv::Win1251ToUtf8(base.Base()) + "Protocol/Protocol.db"; }
   void Sql(const std::string &statement) const {
     sqlite3 *db = nullptr;

@@ -18,7 +18,7 @@ using Files = std::vector<std::string>;
 struct RouterFixture : ::testing::Test {
   ScratchBase base;
   TdmMail data{base.Base()};
-  mv::Router router{base.Dirs, data.Table1};
+  mv::Router router{base.Dirs, data.Protocol};
   TIdMessage message;
 
   void StartMessage(const std::string &from, double date = 46000.5) {
@@ -37,8 +37,8 @@ struct RouterFixture : ::testing::Test {
   }
   Files In(const char *dir) { return base.Files(base.Target(dir)); }
   int Rows() {
-    data.Table1.Open();
-    return data.Table1.RecordCount();
+    data.Protocol.Open();
+    return data.Protocol.RecordCount();
   }
 };
 
@@ -79,10 +79,10 @@ TEST_F(RouterFixture, OlderFilesArePushedAsideWithTheirRowsAndSecondFilesOfAName
   StartMessage("b@example.org", 46001.0); // another message with a file of that name
   EXPECT_TRUE(Route(scan, "third"));
   EXPECT_EQ(In("Docs"), (Files{"C1_скан.pdf", "C2_скан.pdf", "скан.pdf"}));
-  data.Table1.Open();
-  ASSERT_EQ(data.Table1.RecordCount(), 3);
-  for (data.Table1.First(); !data.Table1.Eof(); data.Table1.Next()) {
-    const ProtocolRecord &row = data.Table1.Current();
+  data.Protocol.Open();
+  ASSERT_EQ(data.Protocol.RecordCount(), 3);
+  for (data.Protocol.First(); !data.Protocol.Eof(); data.Protocol.Next()) {
+    const ProtocolRecord &row = data.Protocol.Current();
     const std::string bytes = row.FFrom == "b@example.org" ? "third"
                               : row.FTime == 6 * 3600      ? "first"
                                                            : "second";
@@ -152,18 +152,18 @@ TEST_F(RouterFixture, FilingIsRecognisedByContentAndMissingRowsAreWritten) {
 
   // The rows were lost (a run stopped between the moves and the rows): each
   // file gets its row back, under the name it has now.
-  data.Table1.Open();
-  while (data.Table1.RecordCount() > 0) {
-    data.Table1.First();
-    data.Table1.Delete();
+  data.Protocol.Open();
+  while (data.Protocol.RecordCount() > 0) {
+    data.Protocol.First();
+    data.Protocol.Delete();
   }
-  data.Table1.Close();
+  data.Protocol.Close();
   EXPECT_EQ(routeAll(), 0);
   EXPECT_EQ(In("Docs"), expected);
-  data.Table1.Open();
+  data.Protocol.Open();
   std::vector<std::string> dirs;
-  for (data.Table1.First(); !data.Table1.Eof(); data.Table1.Next())
-    dirs.push_back(mv::FileNamePart(data.Table1.Current().FDir));
+  for (data.Protocol.First(); !data.Protocol.Eof(); data.Protocol.Next())
+    dirs.push_back(mv::FileNamePart(data.Protocol.Current().FDir));
   std::sort(dirs.begin(), dirs.end());
   EXPECT_EQ(dirs, expected);
 }
@@ -203,8 +203,8 @@ TEST_F(RouterFixture, TheProtocolKeepsAnAuditTrailThatIsExportedAndVerified) {
   router.Mailbox = "pop3://docs@mail.example:110";
   ASSERT_TRUE(Route("a.pdf", "abc"));
   ASSERT_TRUE(Route(W("счёт; \"итог\".txt"), "second"));
-  data.Table1.Open();
-  const std::string csv = mv::ProtocolCsv(data.Table1);
+  data.Protocol.Open();
+  const std::string csv = mv::ProtocolCsv(data.Protocol);
   EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u); // a byte order mark first
   // SHA-256 of "abc"; the second rule; the name with ';' and '"' quoted.
   EXPECT_NE(csv.find(";3;ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad;<id-1@example.org>;"
@@ -214,10 +214,10 @@ TEST_F(RouterFixture, TheProtocolKeepsAnAuditTrailThatIsExportedAndVerified) {
   EXPECT_NE(csv.find("\"счёт; \"\"итог\"\".txt\""), std::string::npos) << csv;
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
 
-  EXPECT_TRUE(mv::VerifyProtocolFiles(data.Table1).Findings.empty());
+  EXPECT_TRUE(mv::VerifyProtocolFiles(data.Protocol).Findings.empty());
   WriteBytes(mv::Win1251ToUtf8(base.Target("Pdf")) + "a.pdf", "abd"); // same size, other bytes
   mv::DeleteFileAt(base.Target("All") + W("счёт; \"итог\".txt"));
-  const mv::AuditResult audit = mv::VerifyProtocolFiles(data.Table1);
+  const mv::AuditResult audit = mv::VerifyProtocolFiles(data.Protocol);
   ASSERT_EQ(audit.Findings.size(), 2u);
   EXPECT_EQ(audit.Checked, 2);
   for (const mv::AuditFinding &finding : audit.Findings)

@@ -26,7 +26,7 @@ struct CourierFixture : ::testing::Test {
   ScratchBase base;
   TdmMail data{base.Base()};
   SilentObserver observer;
-  mv::Courier courier{base.Dirs, data.Table1, observer};
+  mv::Courier courier{base.Dirs, data.Protocol, observer};
 
   void Account(int port) {
     courier.Settings.PopHost = "127.0.0.1";
@@ -113,12 +113,12 @@ TEST_F(CourierFixture, AttachmentsOfAForwardedMessageAreFiledAsTheOuterMessages)
   Account(server.Port());
   ASSERT_TRUE(courier.CheckMailExecute());
   EXPECT_EQ(base.Files(base.Target("Docs")), (std::vector<std::string>{"fwd.eml", "statement.pdf"}));
-  data.Table1.Open();
-  data.Table1.First();
-  ASSERT_EQ(data.Table1.RecordCount(), 2);
-  for (; !data.Table1.Eof(); data.Table1.Next()) {
-    EXPECT_EQ(data.Table1.Current().FFrom, "boss@office.example");
-    EXPECT_EQ(data.Table1.Current().FTema, "Fwd: Statement");
+  data.Protocol.Open();
+  data.Protocol.First();
+  ASSERT_EQ(data.Protocol.RecordCount(), 2);
+  for (; !data.Protocol.Eof(); data.Protocol.Next()) {
+    EXPECT_EQ(data.Protocol.Current().FFrom, "boss@office.example");
+    EXPECT_EQ(data.Protocol.Current().FTema, "Fwd: Statement");
   }
 }
 
@@ -137,7 +137,7 @@ TEST(CourierDurability, WhatACycleWroteIsFlushedBeforeTheQuitThatDeletesItsMail)
     ScratchBase base;
     TdmMail data(base.Base());
     SilentObserver observer;
-    mv::Courier courier(base.Dirs, data.Table1, observer);
+    mv::Courier courier(base.Dirs, data.Protocol, observer);
     base.Rules({{"", "", base.Target("Docs"), 0}});
     ScriptedPeer peer;
     peer.Line("+OK ready").Reply("+OK").Reply("+OK").Reply("+OK 1 400").Reply("+OK").Line("1 400").Line(".");

@@ -86,7 +86,7 @@ TEST(MainCycle, ACycleListsShowsAndFilesThroughTheWindow) {
   for (int i = 0; i < 3; ++i) {
     QTreeWidgetItem *row = w.lvHeaders->topLevelItem(i);
     EXPECT_EQ(row->text(0), captions[i]);
-    EXPECT_EQ(row->data(0, kRowIconRole).toInt(), mv::kIconListed);
+    EXPECT_EQ(row->data(0, kRowIconRole).toInt(), RowImage(mv::RowMark::Listed));
     EXPECT_EQ(row->text(3).toInt(), w.Desk().POP3.MessageSize(i + 1));
   }
   EXPECT_EQ(w.lvHeaders->topLevelItem(2)->text(1), QStringLiteral("Boss <boss@bank.example>"));

@@ -177,11 +177,11 @@ TEST_F(MainFixture, CheckNowIsAlwaysThereAndMarkedRowsShowTheirMark) {
   TDeskView view(w);
   view.AddMessageRow({"Subject", "a@example.org", "01.12.2026", "10"});
   QTreeWidgetItem *row = w.lvHeaders->topLevelItem(0);
-  for (const int icon : {mv::kIconMarked, mv::kIconListed, mv::kIconMarkedAll}) {
-    view.SetRowIcon(0, icon);
-    const bool marked = icon != mv::kIconListed;
-    EXPECT_EQ(row->font(1).strikeOut(), marked) << icon;
-    EXPECT_EQ(row->toolTip(0).isEmpty(), !marked) << icon;
+  for (const mv::RowMark mark : {mv::RowMark::Marked, mv::RowMark::Listed, mv::RowMark::MarkedAll}) {
+    view.SetRowMark(0, mark);
+    const bool marked = mark != mv::RowMark::Listed;
+    EXPECT_EQ(row->font(1).strikeOut(), marked) << RowImage(mark);
+    EXPECT_EQ(row->toolTip(0).isEmpty(), !marked) << RowImage(mark);
   }
 }
 

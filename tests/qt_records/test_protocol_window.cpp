@@ -37,7 +37,7 @@ struct ProtocolWindowTest : ProtocolFixture {
     Add(kDay10, 10 * 3600, "Report1.txt", "A@example.org");
     Add(kDay10 + 1, 8 * 3600, "reports.zip", "a@example.org");
     Add(kDay10 + 2, 7 * 3600, cyrillicName, "c@example.org");
-    data->Table1.Close(); // the window opens it
+    data->Protocol.Close(); // the window opens it
   }
   void Add(int day, int seconds, const std::string &name, const std::string &from) {
     AddRow(day, seconds, name, from, "/files/in/", "monthly figures");
@@ -54,9 +54,9 @@ struct ProtocolWindowTest : ProtocolFixture {
 } // namespace
 
 TEST_F(ProtocolWindowTest, FilterRangeSortAndTitleClicksDriveTheGrid) {
-  TfProtcl w(nullptr, data->Table1, dir.Win1251Path() + "Temp/");
+  TfProtcl w(nullptr, data->Protocol, dir.Win1251Path() + "Temp/");
   w.show();
-  ASSERT_TRUE(data->Table1.Active());
+  ASSERT_TRUE(data->Protocol.Active());
   EXPECT_TRUE(w.RadioButton1->isChecked());
   EXPECT_EQ(TfProtcl::PickerDay(*w.dxDateEdit1), TfProtcl::kNoDate);
   EXPECT_EQ(w.DataSource1->headerData(2, Qt::Horizontal).toString(), mv::Ui("От кого"));
@@ -107,7 +107,7 @@ TEST_F(ProtocolWindowTest, FilterRangeSortAndTitleClicksDriveTheGrid) {
 // word finds names that contain it in any letter case, and what is no date
 // is said so.
 TEST_F(ProtocolWindowTest, TypedDatesTheCalendarAndWordsFilterTheGrid) {
-  TfProtcl w(nullptr, data->Table1, dir.Win1251Path() + "Temp/");
+  TfProtcl w(nullptr, data->Protocol, dir.Win1251Path() + "Temp/");
   w.show();
   w.dxDateEdit1->Button->click();
   auto *calendar = w.dxDateEdit1->findChild<QCalendarWidget *>("calendar");
@@ -142,12 +142,12 @@ TEST_F(ProtocolWindowTest, TypedDatesTheCalendarAndWordsFilterTheGrid) {
 }
 
 TEST_F(ProtocolWindowTest, TheGridFollowsACloseAndReopenAndEditsWriteTheRow) {
-  TfProtcl w(nullptr, data->Table1, dir.Win1251Path() + "Temp/");
+  TfProtcl w(nullptr, data->Protocol, dir.Win1251Path() + "Temp/");
   w.show();
   ASSERT_EQ(w.DataSource1->rowCount(), 4);
-  data->Table1.Close();
+  data->Protocol.Close();
   EXPECT_EQ(w.DataSource1->rowCount(), 0);
-  data->Table1.Open();
+  data->Protocol.Open();
   EXPECT_EQ(w.DataSource1->rowCount(), 4);
 
   mvtest::ErrorRecorder errors;
@@ -156,14 +156,14 @@ TEST_F(ProtocolWindowTest, TheGridFollowsACloseAndReopenAndEditsWriteTheRow) {
   EXPECT_FALSE(w.DataSource1->setData(w.DataSource1->index(1, 0), "31.02.2026"));
   EXPECT_EQ(errors.texts.size(), 1);
   TdmMail reread(dir.Win1251Path());
-  reread.Table1.SetIndexName("T1ByFName");
-  reread.Table1.MoveTo(1);
-  EXPECT_EQ(reread.Table1.FieldText("FComment"), mv::FromQt(mv::Ui("проверено")));
-  EXPECT_EQ(reread.Table1.FieldText("FDate"), "10.01.2026");
+  reread.Protocol.SetIndexName("T1ByFName");
+  reread.Protocol.MoveTo(1);
+  EXPECT_EQ(reread.Protocol.FieldText("FComment"), mv::FromQt(mv::Ui("проверено")));
+  EXPECT_EQ(reread.Protocol.FieldText("FDate"), "10.01.2026");
 }
 
 TEST_F(ProtocolWindowTest, DeletingAsksFirstAndOnlyOkDeletes) {
-  TfProtcl w(nullptr, data->Table1, dir.Win1251Path() + "Temp/");
+  TfProtcl w(nullptr, data->Protocol, dir.Win1251Path() + "Temp/");
   w.show();
   for (const auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
     QString asked;
@@ -183,7 +183,7 @@ TEST_F(ProtocolWindowTest, DeletingAsksFirstAndOnlyOkDeletes) {
 // on screen, the separator; the same from the headless tool.
 TEST_F(ProtocolWindowTest, PrintWritesTheDocumentAndTheToolWritesTheSame) {
   ASSERT_TRUE(mv::ForceDirectories(dir.Win1251Path() + "Temp/"));
-  TfProtcl w(nullptr, data->Table1, dir.Win1251Path() + "Temp/");
+  TfProtcl w(nullptr, data->Protocol, dir.Win1251Path() + "Temp/");
   w.show();
   w.RadioButton2->click();
   w.Edit1->setText("report*");
@@ -238,7 +238,7 @@ TEST_F(ProtocolWindowTest, PrintWritesTheDocumentAndTheToolWritesTheSame) {
   }
 
   // The headless tool, same filter and order, on the same table.
-  data->Table1.Close();
+  data->Protocol.Close();
   const QString out = QString::fromStdString(mv::ToDiskPath(dir.Win1251Path() + "cli.odt"));
   QProcess cli;
   cli.start(QStringLiteral(MV_BINARY_DIR "/bin/mailvornex-cli"),
@@ -276,7 +276,7 @@ TEST_F(ProtocolWindowTest, PrintWritesTheDocumentAndTheToolWritesTheSame) {
 // A row inserted from the navigator stands last, unstored, until it is
 // posted; a post without the required fields is refused and keeps it open.
 TEST_F(ProtocolWindowTest, InsertedRowsAreTypedIntoTheGridAndPosted) {
-  TfProtcl w(nullptr, data->Table1, dir.Win1251Path() + "Temp/");
+  TfProtcl w(nullptr, data->Protocol, dir.Win1251Path() + "Temp/");
   w.show();
   mvtest::ErrorRecorder errors;
   w.DBNavigator1->Click(TDBNavigator::nbInsert);
@@ -288,7 +288,7 @@ TEST_F(ProtocolWindowTest, InsertedRowsAreTypedIntoTheGridAndPosted) {
   EXPECT_EQ(errors.texts, QStringList{"Field 'FName' must have a value."});
   EXPECT_TRUE(w.DataSource1->setData(w.DataSource1->index(row, 4), "typed.pdf"));
   w.DBNavigator1->Click(TDBNavigator::nbPost);
-  EXPECT_EQ(data->Table1.GetState(), ProtocolTable::State::Browse);
+  EXPECT_EQ(data->Protocol.GetState(), ProtocolTable::State::Browse);
   EXPECT_EQ(GridNames(w).last(), "typed.pdf");
   EXPECT_EQ(w.DataSource1->index(4, 1).data().toString(), "11:30:00");
   EXPECT_EQ(w.DataSource1->rowCount(), 5);
@@ -297,7 +297,7 @@ TEST_F(ProtocolWindowTest, InsertedRowsAreTypedIntoTheGridAndPosted) {
 // The audit trail's columns wait hidden until the header's menu shows them,
 // and the visible rows go out as CSV in the grid's order and filter.
 TEST_F(ProtocolWindowTest, AuditColumnsAreChosenInTheHeaderMenuAndRowsExportAsCsv) {
-  TfProtcl w(nullptr, data->Table1, dir.Win1251Path() + "Temp/");
+  TfProtcl w(nullptr, data->Protocol, dir.Win1251Path() + "Temp/");
   w.show();
   const int sizeColumn = 7;
   EXPECT_TRUE(w.DBGrid1->isColumnHidden(sizeColumn));
@@ -315,7 +315,7 @@ TEST_F(ProtocolWindowTest, AuditColumnsAreChosenInTheHeaderMenuAndRowsExportAsCs
   w.ExportTo(dir.Win1251Path() + "protocol.csv");
   const std::string text = mvtest::ReadBytes(csv);
   EXPECT_EQ(text.rfind("\xEF\xBB\xBF\xD0\x94\xD0\xB0\xD1\x82\xD0\xB0;", 0), 0u) << text; // BOM, "Дата;"
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + data->Table1.RecordCount()) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + data->Protocol.RecordCount()) << text;
   EXPECT_NE(text.find("reports.zip"), std::string::npos);
   EXPECT_EQ(text.find(mv::Win1251ToUtf8(cyrillicName)), std::string::npos); // filtered out
 }

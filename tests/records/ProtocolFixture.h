@@ -16,9 +16,9 @@ protected:
     ASSERT_EQ(data->StartupError(), "");
   }
   // Inserts one row; an empty subject or comment is left unset.
-  void AddRow(int day, int seconds, const std::string &name, const std::string &from, const std::string &dirText,
-              const std::string &subject = "", const std::string &comment = "") {
-    ProtocolTable &t = data->Table1;
+  void AddRow(int day, int seconds, const std::string &name, const std::string &from,
+              const std::string &dirText, const std::string &subject = "", const std::string &comment = "") {
+    ProtocolTable &t = data->Protocol;
     t.Insert();
     t.SetFieldDate("FDate", day);
     t.SetFieldTime("FTime", seconds);
@@ -34,7 +34,7 @@ protected:
   // The visible rows, first to last, as the given field's text.
   std::vector<std::string> Walk(const std::string &field = "FName") {
     std::vector<std::string> seen;
-    ProtocolTable &t = data->Table1;
+    ProtocolTable &t = data->Protocol;
     for (t.First(); !t.Eof(); t.Next())
       seen.push_back(t.FieldText(field));
     return seen;

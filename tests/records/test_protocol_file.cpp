@@ -24,7 +24,7 @@ int ShellStatus(const std::string &command) {
 }
 
 std::vector<std::string> SendersInOrder(TdmMail &data) {
-  ProtocolTable &table = data.Table1;
+  ProtocolTable &table = data.Protocol;
   table.SetIndexName("T1ByFRom");
   std::vector<std::string> senders;
   for (table.First(); !table.Eof(); table.Next())
@@ -39,7 +39,7 @@ TEST(ProtocolFile, StockClientsWriteCheckCompactAndRestoreIt) {
   const std::string db = dir.Utf8Path() + "Protocol/Protocol.db";
   {
     TdmMail data(dir.Win1251Path());
-    ProtocolTable &table = data.Table1;
+    ProtocolTable &table = data.Protocol;
     table.Insert();
     table.SetFieldDate("FDate", 46000);
     table.SetFieldTime("FTime", 3600);
@@ -68,11 +68,11 @@ TEST(ProtocolFile, StockClientsWriteCheckCompactAndRestoreIt) {
   // them theirs, and both spellings of the department sort together.
   TdmMail data(dir.Win1251Path());
   ASSERT_EQ(data.StartupError(), "");
-  EXPECT_EQ(data.Table1.RecordCount(), 3);
+  EXPECT_EQ(data.Protocol.RecordCount(), 3);
   EXPECT_EQ(SendersInOrder(data), (std::vector<std::string>{"Z@corp.example", "Бухгалтерия@corp.example",
                                                             "бухгалтерия@corp.example"}));
-  data.Table1.SetIndexName("T1ByFName");
-  EXPECT_TRUE(data.Table1.FindKey({std::int64_t{46001}, std::int64_t{7200}, W("REPORT.XLS")}));
+  data.Protocol.SetIndexName("T1ByFName");
+  EXPECT_TRUE(data.Protocol.FindKey({std::int64_t{46001}, std::int64_t{7200}, W("REPORT.XLS")}));
 }
 
 TEST(ProtocolFile, AFileOfTheOldSchemaIsMigratedInPlaceWithItsRows) {
@@ -104,7 +104,7 @@ TEST(ProtocolFile, AFileOfTheOldSchemaIsMigratedInPlaceWithItsRows) {
   {
     TdmMail data(dir.Win1251Path());
     ASSERT_EQ(data.StartupError(), "");
-    EXPECT_EQ(data.Table1.RecordCount(), 3);
+    EXPECT_EQ(data.Protocol.RecordCount(), 3);
     // Ё (0xA8) comes before А (0xC0) in the letters' code page, whatever the case.
     EXPECT_EQ(SendersInOrder(data), (std::vector<std::string>{"ёлка@x.ru", "Ёлка@x.ru", "Андрей@x.ru"}));
   }
@@ -129,8 +129,8 @@ TEST(ProtocolFile, AnEmptyFileLeftByAStoppedStartIsMadeAnew) {
   mvtest::WriteBytes(dir.Utf8Path() + "Protocol/Protocol.db", "");
   TdmMail data(dir.Win1251Path());
   EXPECT_EQ(data.StartupError(), "");
-  EXPECT_TRUE(data.Table1.Active());
-  EXPECT_EQ(data.Table1.RecordCount(), 0);
+  EXPECT_TRUE(data.Protocol.Active());
+  EXPECT_EQ(data.Protocol.RecordCount(), 0);
 }
 
 } // namespace

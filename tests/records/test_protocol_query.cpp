@@ -76,18 +76,18 @@ TEST_F(ProtocolQueryTest, FilterRangeAndOrderShowTheExpectedRows) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name + " " + std::to_string(c.from) + ".." + std::to_string(c.to));
-    mv::SelectProtocolOrder(data->Table1, c.before);
-    mv::ApplyProtocolFilter(data->Table1, c.name, c.from, c.to);
+    mv::SelectProtocolOrder(data->Protocol, c.before);
+    mv::ApplyProtocolFilter(data->Protocol, c.name, c.from, c.to);
     if (c.after)
-      mv::SelectProtocolOrder(data->Table1, *c.after);
+      mv::SelectProtocolOrder(data->Protocol, *c.after);
     EXPECT_EQ(Names(), c.expected);
   }
 }
 
 TEST_F(ProtocolQueryTest, ReportHasTheTitleBlockThenFourParagraphsPerVisibleRow) {
-  ProtocolTable &t = data->Table1;
-  const std::string longFrom(ProtocolTable::kFromSize, 'f');
-  const std::string longDir(ProtocolTable::kDirSize, 'd');
+  ProtocolTable &t = data->Protocol;
+  const std::string longFrom(ProtocolRecord::kFromSize, 'f');
+  const std::string longDir(ProtocolRecord::kDirSize, 'd');
   t.Last();
   t.Edit();
   t.SetFieldString("FFrom", longFrom);
@@ -123,7 +123,7 @@ TEST_F(ProtocolQueryTest, ReportHasTheTitleBlockThenFourParagraphsPerVisibleRow)
 
 // Observers that recount rows on Rows alone follow a close and a reopen.
 TEST_F(ProtocolQueryTest, CloseAndOpenTellObserversThatTheRowsChanged) {
-  ProtocolTable &t = data->Table1;
+  ProtocolTable &t = data->Protocol;
   std::vector<ProtocolTable::Change> seen;
   int rowsSeen = -1;
   const int handle = t.Subscribe([&](ProtocolTable::Change change) {

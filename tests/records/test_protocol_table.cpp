@@ -37,13 +37,11 @@ TEST(TdmMail, FirstStartCreatesDirectoryWithParentsAndTheTableWithItsIndexes) {
   const std::string base = dir.Win1251Path() + "\xCF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE0/bin/"; // Программа/bin/
   {
     TdmMail data(base);
-    EXPECT_EQ(dmMail, &data);
     EXPECT_EQ(data.StartupError(), "");
-    EXPECT_TRUE(data.Table1.Active());
-    EXPECT_EQ(data.Table1.RecordCount(), 0);
+    EXPECT_TRUE(data.Protocol.Active());
+    EXPECT_EQ(data.Protocol.RecordCount(), 0);
     EXPECT_TRUE(mv::FileExists(base + "Protocol/Protocol.db"));
   }
-  EXPECT_EQ(dmMail, nullptr);
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(mv::ToDiskPath(base + "Protocol/Protocol.db").c_str(), &db, SQLITE_OPEN_READONLY,
                             nullptr),
@@ -58,18 +56,19 @@ TEST(TdmMail, FirstStartCreatesDirectoryWithParentsAndTheTableWithItsIndexes) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   // The path index is made at the first open: routing looks rows up by path.
-  EXPECT_EQ(indexes, (std::vector<std::string>{"ProtocolByFDir", "ProtocolPrimary", "T1ByFName", "T1ByFRom"}));
+  EXPECT_EQ(indexes,
+            (std::vector<std::string>{"ProtocolByFDir", "ProtocolPrimary", "T1ByFName", "T1ByFRom"}));
 }
 
 TEST(TdmMail, ExistingFileIsOpenedNotRecreated) {
   mvtest::ScratchDir dir;
   {
     TdmMail first(dir.Win1251Path());
-    first.Table1.Insert();
-    first.Table1.SetFieldDate("FDate", kDay);
-    first.Table1.SetFieldTime("FTime", 60);
-    first.Table1.SetFieldString("FName", "kept.pdf");
-    first.Table1.Post();
+    first.Protocol.Insert();
+    first.Protocol.SetFieldDate("FDate", kDay);
+    first.Protocol.SetFieldTime("FTime", 60);
+    first.Protocol.SetFieldString("FName", "kept.pdf");
+    first.Protocol.Post();
   }
   // At the end the log is carried into the file: a copy of the file alone
   // holds every row.
@@ -77,28 +76,29 @@ TEST(TdmMail, ExistingFileIsOpenedNotRecreated) {
   mv::ForceDirectories(copy.Win1251Path() + "Protocol/");
   ASSERT_TRUE(mv::CopyFileTo(dir.Win1251Path() + "Protocol/Protocol.db",
                              copy.Win1251Path() + "Protocol/Protocol.db", true));
-  EXPECT_EQ(TdmMail(copy.Win1251Path()).Table1.RecordCount(), 1);
+  EXPECT_EQ(TdmMail(copy.Win1251Path()).Protocol.RecordCount(), 1);
   TdmMail second(dir.Win1251Path());
-  EXPECT_EQ(second.Table1.RecordCount(), 1);
+  EXPECT_EQ(second.Protocol.RecordCount(), 1);
 
   // A file that is no table of ours (an old table of another engine) is left
   // as it is; the start reports the storage's error and goes on, table closed.
   mvtest::ScratchDir other;
   mv::ForceDirectories(other.Win1251Path() + "Protocol/");
-  const std::string junk = "\x05\x00not a database at all";
+  using namespace std::string_literals;
+  const std::string junk = "\x05\x00not a database at all"s; // the zero byte included
   std::ofstream(other.Utf8Path() + "Protocol/Protocol.db", std::ios::binary) << junk;
   TdmMail third(other.Win1251Path());
   EXPECT_NE(third.StartupError(), "");
-  EXPECT_FALSE(third.Table1.Active());
+  EXPECT_FALSE(third.Protocol.Active());
   EXPECT_EQ(mvtest::ReadBytes(other.Utf8Path() + "Protocol/Protocol.db"), junk);
-  ExpectError<EDatabaseError>([&] { third.Table1.First(); },
+  ExpectError<EDatabaseError>([&] { third.Protocol.First(); },
                               "Cannot perform this operation on a closed dataset");
 }
 
 TEST_F(ProtocolTest, RowsWithEqualKeysDifferInTheirNumberAndLongTextsAreCut) {
   Add(kDay, 3600, "scan.pdf");
   Add(kDay, 3600, "scan.pdf");
-  ProtocolTable &t = data->Table1;
+  ProtocolTable &t = data->Protocol;
   ASSERT_EQ(t.RecordCount(), 2);
   EXPECT_NE(t.RecordAt(0).FInc, t.RecordAt(1).FInc);
   EXPECT_LT(t.RecordAt(0).FInc, t.RecordAt(1).FInc); // equal keys keep the order they were stored in
@@ -121,7 +121,7 @@ TEST_F(ProtocolTest, RowsWithEqualKeysDifferInTheirNumberAndLongTextsAreCut) {
 }
 
 TEST_F(ProtocolTest, RequiredFieldsAreCheckedInFieldOrder) {
-  ProtocolTable &t = data->Table1;
+  ProtocolTable &t = data->Protocol;
   t.Insert();
   t.SetFieldString("FName", "x.txt");
   ExpectError<EDatabaseError>([&] { t.Post(); }, "Field 'FDate' must have a value");
@@ -141,7 +141,7 @@ TEST_F(ProtocolTest, KeyedLookUpOnDateTimeAndNameIgnoresNameCase) {
   Add(kDay, 100, "Report.PDF");
   Add(kDay, 200, "report.pdf");
   Add(kDay + 1, 100, "report.pdf");
-  ProtocolTable &t = data->Table1;
+  ProtocolTable &t = data->Protocol;
   t.SetIndexName("T1ByFName");
   EXPECT_TRUE(t.FindKey({std::int64_t{kDay}, std::int64_t{100}, std::string("REPORT.pdf")}));
   EXPECT_EQ(t.Current().FName, "Report.PDF");
@@ -167,7 +167,7 @@ TEST_F(ProtocolTest, OrdersByDateTimeOrBySenderWithLetterCaseIgnored) {
   Add(kDay, 10, "a.txt", "boss@example.org");
   Add(kDay, 30, "d.txt", "\xC8\xE2\xE0\xED@example.org"); // Иван
   Add(kDay, 5, "e.txt", "\xE8\xE2\xE0\xED@example.org");  // иван
-  ProtocolTable &t = data->Table1;
+  ProtocolTable &t = data->Protocol;
   t.SetIndexName("T1ByFName");
   EXPECT_EQ(Walk(), (std::vector<std::string>{"e.txt", "a.txt", "b.txt", "d.txt", "c.txt"}));
   t.SetIndexName("T1ByFRom");
@@ -180,7 +180,7 @@ TEST_F(ProtocolTest, NameFilterWithTrailingAsteriskAndQuotes) {
   for (const char *name :
        {"report1.txt", "reports.zip", "Report1.txt", "report", "*", "O'Brien.doc", "a*b.txt"})
     Add(kDay, 60, name);
-  ProtocolTable &t = data->Table1;
+  ProtocolTable &t = data->Protocol;
   t.SetIndexName("T1ByFName");
   auto shown = [&](const std::string &filter) {
     t.SetFiltered(false);
@@ -215,7 +215,7 @@ TEST_F(ProtocolTest, DateRangeBelongsToItsIndexWhileTheNameFilterStays) {
   Add(kDay, 10, "mid2.txt", "a@x");
   Add(kDay + 1, 10, "new.txt", "a@x");
   Add(kDay + 2, 10, "newer.txt", "c@x");
-  ProtocolTable &t = data->Table1;
+  ProtocolTable &t = data->Protocol;
   t.SetIndexName("T1ByFRom");
   t.SetIndexFieldNames("FDate");
   t.SetRange({std::int64_t{kDay}}, {std::int64_t{kDay + 1}});
@@ -237,7 +237,7 @@ TEST_F(ProtocolTest, DateRangeBelongsToItsIndexWhileTheNameFilterStays) {
 }
 
 TEST_F(ProtocolTest, WalkingAndDisplayTexts) {
-  ProtocolTable &t = data->Table1;
+  ProtocolTable &t = data->Protocol;
   t.First();
   EXPECT_TRUE(t.Eof());
   EXPECT_TRUE(t.Bof());
@@ -270,7 +270,7 @@ TEST_F(ProtocolTest, EditDeleteAndObservers) {
   Add(kDay, 10, "a.txt");
   Add(kDay, 20, "b.txt");
   Add(kDay, 30, "c.txt");
-  ProtocolTable &t = data->Table1;
+  ProtocolTable &t = data->Protocol;
   t.SetIndexName("T1ByFName");
   std::vector<ProtocolTable::Change> changes;
   const int handle = t.Subscribe([&](ProtocolTable::Change c) { changes.push_back(c); });
@@ -311,27 +311,4 @@ TEST_F(ProtocolTest, EditDeleteAndObservers) {
   EXPECT_EQ(sqlite3_column_int(stmt, 0), 1);
   sqlite3_finalize(stmt);
   sqlite3_close(db);
-}
-
-TEST(ProtocolTexts, DatesTimesAndDateTimeValues) {
-  EXPECT_EQ(mv::ShortDateText(0), "30.12.1899");
-  EXPECT_EQ(mv::ShortDateText(25569), "01.01.1970");
-  EXPECT_EQ(mv::ParseShortDate("29.02.2024"), mv::ParseShortDate("28.02.2024").value() + 1);
-  EXPECT_EQ(mv::ParseShortDate("01.03.2024"), mv::ParseShortDate("29.02.2024").value() + 1);
-  EXPECT_FALSE(mv::ParseShortDate("29.02.2023"));
-  EXPECT_FALSE(mv::ParseShortDate("1.13.2024"));
-  EXPECT_FALSE(mv::ParseShortDate("2024-01-01"));
-  EXPECT_EQ(mv::ParseShortDate(mv::ShortDateText(46000)), 46000);
-  EXPECT_EQ(mv::ParseLongTime("0:00:00"), 0);
-  EXPECT_EQ(mv::ParseLongTime("12:34"), 12 * 3600 + 34 * 60);
-  EXPECT_FALSE(mv::ParseLongTime("12:60"));
-  EXPECT_FALSE(mv::ParseLongTime("12"));
-  // A message date of 10:30:00 and one shifted by 0.005 day (7 min 12 s).
-  const double date = 46000 + (10 * 3600 + 30 * 60) / 86400.0;
-  EXPECT_EQ(mv::DayOf(date), 46000);
-  EXPECT_EQ(mv::SecondsOfDay(date), 37800);
-  EXPECT_EQ(mv::SecondsOfDay(date + 0.005) - mv::SecondsOfDay(date), 432);
-  // Just under midnight by rounding noise is the next day's 0:00:00.
-  EXPECT_EQ(mv::DayOf(46001 - 1e-12), 46001);
-  EXPECT_EQ(mv::SecondsOfDay(46001 - 1e-12), 0);
 }

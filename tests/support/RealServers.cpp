@@ -33,6 +33,9 @@ constexpr const char *kPython = "/usr/bin/python3"; // Debian's, with python3-ai
 constexpr const char *kOpenSSL = "/usr/bin/openssl";
 // Start-up takes about a second; a loaded sanitizer run gets much more.
 constexpr auto kStartLimit = std::chrono::seconds(60);
+// Starts of a server whose port another test took between its choice and
+// the server's bind (see DovecotServer::Start).
+constexpr int kPortAttempts = 5;
 
 // The scratch directory as the servers' configurations name it: no trailing '/'.
 std::string WorkDir(const mvtest::ScratchDir &scratch) {
@@ -247,14 +250,6 @@ DovecotServer::DovecotServer(const std::vector<std::string> &messages, const Tes
 
 void DovecotServer::Start(const std::vector<std::string> &messages) {
   FWorkDir = WorkDir(FScratch);
-  FPort = UnusedPort();
-  if (FTLS)
-    FTLSPort = UnusedPort();
-  if (ImapAvailable()) {
-    FImapPort = UnusedPort();
-    if (FTLS)
-      FImapTLSPort = UnusedPort();
-  }
   const std::string maildir = FWorkDir + "/mail/test";
   for (const char *sub : {"cur", "new", "tmp"})
     fs::create_directories(maildir + "/" + sub);
@@ -267,13 +262,32 @@ void DovecotServer::Start(const std::vector<std::string> &messages) {
                              ",W=" + std::to_string(bytes.size()) + ":2,";
     WriteFile(maildir + "/cur/" + name, bytes);
   }
-  WriteConfiguration();
-  FPid = Spawn({kDovecot, "-F", "-c", FWorkDir + "/dovecot.conf"});
-  try {
-    WaitForGreeting();
-  } catch (...) {
-    Stop(FPid);
-    throw;
+  // Dovecot takes its ports from the configuration, so they are chosen free
+  // beforehand and are not held until it binds them: a server of another
+  // test may take one in between. Dovecot then ends at once saying so, and
+  // starts again on other ports.
+  for (int attempt = 1;; ++attempt) {
+    FPort = UnusedPort();
+    if (FTLS)
+      FTLSPort = UnusedPort();
+    if (ImapAvailable()) {
+      FImapPort = UnusedPort();
+      if (FTLS)
+        FImapTLSPort = UnusedPort();
+    }
+    fs::remove(FWorkDir + "/dovecot.log");
+    WriteConfiguration();
+    FPid = Spawn({kDovecot, "-F", "-c", FWorkDir + "/dovecot.conf"});
+    try {
+      WaitForGreeting();
+      return;
+    } catch (const std::runtime_error &e) {
+      Stop(FPid);
+      FPid = -1;
+      if (attempt == kPortAttempts ||
+          std::string(e.what()).find("Address already in use") == std::string::npos)
+        throw;
+    }
   }
 }
 
