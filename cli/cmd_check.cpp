@@ -83,7 +83,8 @@ void PrintProblems(const mv::Courier &courier) {
 
 // A failure of the POP3 session as the window's error box words it.
 std::string ServerError(const std::exception &e, const mv::Courier &courier) {
-  return mv::ErrorDisplayText(mv::ServerErrorText(e, {MailboxHost(courier.Settings), MailboxPort(courier.Settings)}));
+  return mv::ErrorDisplayText(
+      mv::ServerErrorText(e, {MailboxHost(courier.Settings), MailboxPort(courier.Settings)}));
 }
 
 // One cycle; false when the cycle itself failed (its error is printed).
@@ -169,9 +170,10 @@ int RunCheck(const std::vector<std::string> &args) {
   }
   const std::string &user = MailboxUser(courier.Settings);
   if (user.empty() || user == mv::kPlaceholderUser) {
-    std::cerr << "the mail settings were never made: set the mail server, user and password in "
-              << mv::ToDiskPath(mv::MailIniPath(base))
-              << " (section [Pop3], or [Imap] with Protocol=imap in [Check]) or in the program's settings dialog\n";
+    std::cerr
+        << "the mail settings were never made: set the mail server, user and password in "
+        << mv::ToDiskPath(mv::MailIniPath(base))
+        << " (section [Pop3], or [Imap] with Protocol=imap in [Check]) or in the program's settings dialog\n";
     return kCycleFailed;
   }
 
@@ -193,12 +195,14 @@ int RunCheck(const std::vector<std::string> &args) {
     // wait. The wait is re-issued in slices so that a stop is heard soon.
     const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(pollSeconds);
     while (!stopSignal && std::chrono::steady_clock::now() < next) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
       if (courier.CanWaitForNewMail()) {
         if (courier.WaitForNewMail(static_cast<int>(std::min<std::int64_t>(left.count(), kIdleSliceMs))))
           break;
       } else {
-        std::this_thread::sleep_for(std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(100)));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::milliseconds>(left, std::chrono::milliseconds(100)));
       }
     }
   }

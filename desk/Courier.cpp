@@ -186,7 +186,8 @@ void Courier::LogIn() {
     CommitMarks();
   else
     FlushWritten();
-  session_ = Settings.Protocol == MailProtocol::Imap ? static_cast<MailboxSession *>(&imapSession_) : &pop3Session_;
+  session_ =
+      Settings.Protocol == MailProtocol::Imap ? static_cast<MailboxSession *>(&imapSession_) : &pop3Session_;
   spool_.MaxBytes = std::int64_t{Settings.MaxMessageMB} << 20;
   {
     NetworkStep net(inNetwork_);
@@ -382,7 +383,8 @@ void Courier::ProcessMessage(int number) {
   if (message.Parts.Count() > 0) {
     ProcessAttachments(message, number);
     removed = RemoveRoutedMessage(message, number);
-    outcome = Routing.MessageRouted || Routing.FiledEarlier ? MessageOutcome::Filed : MessageOutcome::Unmatched;
+    outcome =
+        Routing.MessageRouted || Routing.FiledEarlier ? MessageOutcome::Filed : MessageOutcome::Unmatched;
   }
   if (pending_) {
     pending_->Outcome = outcome;

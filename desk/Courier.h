@@ -171,11 +171,11 @@ private:
   bool inNetwork_ = false; // a failure now belongs to the connection
   bool rowAdded_ = false;  // the message under processing has its row
   std::set<std::string> reported_;
-  std::unique_ptr<MailboxState> state_; // null when the server gives no UIDL
-  std::vector<std::string> ids_;        // UIDL by message number - 1
-  std::string rulesKey_;                // the routing rules of this cycle
+  std::unique_ptr<MailboxState> state_;   // null when the server gives no UIDL
+  std::vector<std::string> ids_;          // UIDL by message number - 1
+  std::string rulesKey_;                  // the routing rules of this cycle
   std::unique_ptr<KnownMessage> pending_; // the state of the message under processing
-  bool stateWritten_ = false;           // state rows wait for the next flush
+  bool stateWritten_ = false;             // state rows wait for the next flush
 };
 
 } // namespace mv

@@ -43,7 +43,7 @@ private:
 } // namespace
 
 std::string SenderAddress(const TIdMessage &message) {
-  const std::string text = message.From.Text();
+  std::string text = message.From.Text();
   const std::size_t open = text.find('<');
   if (open != std::string::npos) {
     const std::size_t close = text.find('>', open);

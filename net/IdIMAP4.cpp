@@ -1,11 +1,11 @@
 #include "net/IdIMAP4.h"
 
 #include "mime/IdCoderMIME.h"
-#include "platform/IdStream.h"
 #include "net/ImapCommand.h"
 #include "net/ImapMailboxName.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/IdStream.h"
 
 #include <algorithm>
 #include <chrono>

@@ -85,7 +85,8 @@ private:
   void SwitchToTLS();
   // Reads the lines of a multi-line answer up to its end line, giving each
   // "n text" line's number and text; see UniqueIds for the failures.
-  void ReadNumberedList(const std::string &command, const std::function<void(int, const std::string &)> &take);
+  void ReadNumberedList(const std::string &command,
+                        const std::function<void(int, const std::string &)> &take);
 
   std::vector<std::int64_t> listedSizes_;
 

@@ -16,8 +16,9 @@ const char *const kSchema = "CREATE TABLE IF NOT EXISTS Mailboxes(Mailbox TEXT P
                             "RulesKey TEXT, Kept INTEGER, Synced INTEGER, HasHeaders INTEGER,"
                             "Caption TEXT, FromText TEXT, MessageDate REAL, Rows TEXT,"
                             "PRIMARY KEY(Mailbox, Uidl)) WITHOUT ROWID;";
-const char *const kColumns = "Uidl, Size, MessageId, FirstSeen, Outcome, Tries, LastError, LastTry, RulesKey, "
-                             "Kept, Synced, HasHeaders, Caption, FromText, MessageDate, Rows";
+const char *const kColumns =
+    "Uidl, Size, MessageId, FirstSeen, Outcome, Tries, LastError, LastTry, RulesKey, "
+    "Kept, Synced, HasHeaders, Caption, FromText, MessageDate, Rows";
 
 [[noreturn]] void Fail(sqlite3 *db) {
   throw EDatabaseError(Utf8ToWin1251(sqlite3_errmsg(db)));
@@ -47,7 +48,8 @@ public:
   Use &operator=(const Use &) = delete;
 
   Use &Text(const std::string &text1251) {
-    return Check(sqlite3_bind_text(statement_, ++bound_, Win1251ToUtf8(text1251).c_str(), -1, SQLITE_TRANSIENT));
+    return Check(
+        sqlite3_bind_text(statement_, ++bound_, Win1251ToUtf8(text1251).c_str(), -1, SQLITE_TRANSIENT));
   }
   Use &Number(std::int64_t value) { return Check(sqlite3_bind_int64(statement_, ++bound_, value)); }
   Use &Real(double value) { return Check(sqlite3_bind_double(statement_, ++bound_, value)); }
@@ -100,7 +102,8 @@ public:
 MailboxState::MailboxState(ProtocolTable &table, std::string mailbox)
     : db_(table.Store().Connection()), mailbox_(std::move(mailbox)) {
   Execute(db_, kSchema);
-  find_ = Prepare(db_, std::string("SELECT ") + kColumns + " FROM MailMessages WHERE Mailbox = ? AND Uidl = ?");
+  find_ =
+      Prepare(db_, std::string("SELECT ") + kColumns + " FROM MailMessages WHERE Mailbox = ? AND Uidl = ?");
   save_ = Prepare(db_, std::string("INSERT OR REPLACE INTO MailMessages(Mailbox, ") + kColumns +
                            ") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
 }

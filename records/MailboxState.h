@@ -22,9 +22,9 @@ class ProtocolTable;
 namespace mv {
 
 enum class MessageOutcome {
-  Failed = 0,       // its turn failed (Tries, LastError)
-  Filed = 1,        // a file was filed, now or by an earlier download
-  Unmatched = 2,    // it has attachments, and no rule (as they stood) took one
+  Failed = 0,    // its turn failed (Tries, LastError)
+  Filed = 1,     // a file was filed, now or by an earlier download
+  Unmatched = 2, // it has attachments, and no rule (as they stood) took one
   NoAttachments = 3,
   Skipped = 4, // present at the first visit, which was to file only new mail
 };

@@ -3,10 +3,10 @@
 // splits them into lines and literals and reads one response after another
 // as a session would, greeting, log-in and a message fetch included.
 #include "mime/IdIOHandlerStream.h"
-#include "platform/IdStream.h"
 #include "net/IdIMAP4.h"
 #include "net/ImapMailboxName.h"
 #include "net/ImapResponse.h"
+#include "platform/IdStream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -53,7 +53,11 @@ private:
   void Relay(int client) {
     const int server = socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = mvtest::LoopbackListener::Address(serverPort_);
-    connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    if (connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+      close(server);
+      close(client); // the client sees the server gone
+      return;
+    }
     std::string fromClient, fromServer;
     bool inUidl = false; // the server's answer to UIDL is passing
     char buffer[65536];

@@ -18,7 +18,6 @@
 
 namespace desktest {
 
-
 struct Doc {
   std::string name, bytes;
   std::string dir; // the rule directory it belongs in (UTF-8 name under the base)
@@ -89,7 +88,7 @@ public:
     std::map<std::string, std::string> filed; // path -> bytes, in both rule directories
     for (const char *rule : {"Pdf", "All"})
       for (const auto &entry : std::filesystem::directory_iterator(Dir(rule)))
-        if (entry.is_regular_file() && entry.path().filename().string().rfind(".", 0) != 0)
+        if (entry.is_regular_file() && entry.path().filename().string().rfind('.', 0) != 0)
           filed[entry.path().string()] = ReadBytes(entry.path().string());
 
     const std::vector<std::string> stored = server->StoredMessages();

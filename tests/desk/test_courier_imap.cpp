@@ -24,7 +24,8 @@ std::vector<std::string> Texts(const std::vector<Mail> &mails) {
     std::vector<Attachment> attachments;
     for (const Doc &doc : mail.docs)
       attachments.push_back({doc.name, doc.bytes});
-    texts.push_back(Message("clerk@bank.example", mail.subject, "Tue, 01 Dec 2026 10:00:00 +0000", attachments));
+    texts.push_back(
+        Message("clerk@bank.example", mail.subject, "Tue, 01 Dec 2026 10:00:00 +0000", attachments));
   }
   return texts;
 }
@@ -117,11 +118,10 @@ TEST_F(CourierImap, WithLoopANewMessageIsFiledAsSoonAsTheServerAnnouncesIt) {
     execl(kCli.c_str(), kCli.c_str(), "check", "--loop", "--base", dir.c_str(), static_cast<char *>(nullptr));
     _exit(127);
   }
-  const auto filed = [&](const char *name) {
-    return std::filesystem::exists(dir + "Pdf/" + name);
-  };
+  const auto filed = [&](const char *name) { return std::filesystem::exists(dir + "Pdf/" + name); };
   const auto waitFor = [&](const char *name, std::chrono::milliseconds limit) {
-    for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;)
+    for (const auto until = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < until;)
       if (filed(name))
         return true;
       else

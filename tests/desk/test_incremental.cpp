@@ -6,8 +6,8 @@
 #include "DeskTestKit.h"
 #include "FaultBench.h"
 #include "RealServers.h"
-#include "platform/IniFile.h"
 #include "desk/Courier.h"
+#include "platform/IniFile.h"
 #include "records/mData.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace {
 using namespace desktest;
 using Files = std::vector<std::string>;
 
-constexpr std::size_t kDocSize = 40000;   // about 54 KB on the wire in base64
+constexpr std::size_t kDocSize = 40000; // about 54 KB on the wire in base64
 constexpr long kDocOnWire = 54000;
 
 std::string Letter(int k, std::size_t size = kDocSize) {
@@ -58,7 +58,8 @@ public:
   void Sql(const std::string &statement) const {
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(ProtocolFile().c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     sqlite3_close(db);
   }
   void MailIni(const char *key, int value) const {
@@ -144,8 +145,8 @@ TEST_F(IncrementalCheck, OnlyNewAtTheFirstVisitLeavesTheOldMailUnfiled) {
 // then once a day, so that it neither costs every poll nor fills every
 // report; the others go on.
 TEST_F(IncrementalCheck, AMessageThatKeepsFailingIsTriedOnceADayAfterTheLimit) {
-  const std::string broken = "From: x@example.org\r\nSubject: Broken\r\nX-Long: " + std::string(20000, 'x') +
-                             "\r\n\r\nbody\r\n";
+  const std::string broken =
+      "From: x@example.org\r\nSubject: Broken\r\nX-Long: " + std::string(20000, 'x') + "\r\n\r\nbody\r\n";
   Mailbox box({broken, Letter(1)});
   for (int run = 1; run <= mv::Courier::kMaxTries; ++run) {
     const CheckRun failing = box.Check();

@@ -2,9 +2,9 @@
 // sends, untagged responses in between, literals both ways, refusals, the
 // MOVE fallback and IDLE.
 #include "ScriptedPeer.h"
-#include "platform/IdStream.h"
 #include "net/IdIMAP4.h"
 #include "platform/CodePage.h"
+#include "platform/IdStream.h"
 #include "tests/support/ExpectError.h"
 
 #include <functional>

@@ -3,9 +3,9 @@
 // for byte (one of several megabytes); a move into a created Cyrillic
 // folder; IDLE woken by a delivery.
 #include "RealServers.h"
-#include "platform/IdStream.h"
 #include "net/IdIMAP4.h"
 #include "platform/CodePage.h"
+#include "platform/IdStream.h"
 
 #include <gtest/gtest.h>
 #include <memory>

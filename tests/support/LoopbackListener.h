@@ -3,6 +3,7 @@
 // a peer by hand (one that never answers, never reads, or breaks the link).
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,8 +13,8 @@ public:
   explicit LoopbackListener(int backlog = 4) {
     Fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = Address(0);
-    bind(Fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    listen(Fd, backlog);
+    if (bind(Fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(Fd, backlog) != 0)
+      throw std::runtime_error("cannot listen on 127.0.0.1");
     socklen_t size = sizeof address;
     getsockname(Fd, reinterpret_cast<sockaddr *>(&address), &size);
     Port = ntohs(address.sin_port);

@@ -404,7 +404,8 @@ void DovecotServer::Deliver(const std::string &message) const {
   const std::string bytes = WithCrLf(message);
   const int number = ++delivered;
   const std::string name = std::to_string(1800000000 + number) + ".M" + std::to_string(number) +
-                           "P0.mvdeliver,S=" + std::to_string(bytes.size()) + ",W=" + std::to_string(bytes.size());
+                           "P0.mvdeliver,S=" + std::to_string(bytes.size()) +
+                           ",W=" + std::to_string(bytes.size());
   // Written whole in tmp/ and then moved, as a delivery agent does, so the
   // server never lists half a message; owned like the rest of the mailbox.
   WriteFile(maildir + "/tmp/" + name, bytes);
