@@ -49,18 +49,23 @@ inline std::vector<Mail> OfficeMailbox(std::size_t pdfSize = 40000) {
   return mails;
 }
 
+// The mails as message texts from one sender.
+inline std::vector<std::string> MailTexts(const std::vector<Mail> &mails) {
+  std::vector<std::string> texts;
+  for (const Mail &mail : mails) {
+    std::vector<Attachment> attachments;
+    for (const Doc &doc : mail.docs)
+      attachments.push_back({doc.name, doc.bytes});
+    texts.push_back(
+        Message("clerk@bank.example", mail.subject, "Tue, 01 Dec 2026 10:00:00 +0000", attachments));
+  }
+  return texts;
+}
+
 class FaultBench {
 public:
   explicit FaultBench(const std::vector<Mail> &mails) : mails_(mails) {
-    std::vector<std::string> texts;
-    for (const Mail &mail : mails) {
-      std::vector<Attachment> attachments;
-      for (const Doc &doc : mail.docs)
-        attachments.push_back({doc.name, doc.bytes});
-      texts.push_back(
-          Message("clerk@bank.example", mail.subject, "Tue, 01 Dec 2026 10:00:00 +0000", attachments));
-    }
-    server = std::make_unique<DovecotServer>(texts);
+    server = std::make_unique<DovecotServer>(MailTexts(mails));
     std::filesystem::create_directories(Dir("Pdf"));
     std::filesystem::create_directories(Dir("All"));
     base.Account(server->Port(), true);

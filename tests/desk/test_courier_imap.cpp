@@ -18,18 +18,6 @@ using namespace desktest;
 // "Разобранные" as the server names it on the wire (modified UTF-7).
 const char *const kDoneFolderOnWire = "&BCAEMAQ3BD4EMQRABDAEPQQ9BEsENQ-";
 
-std::vector<std::string> Texts(const std::vector<Mail> &mails) {
-  std::vector<std::string> texts;
-  for (const Mail &mail : mails) {
-    std::vector<Attachment> attachments;
-    for (const Doc &doc : mail.docs)
-      attachments.push_back({doc.name, doc.bytes});
-    texts.push_back(
-        Message("clerk@bank.example", mail.subject, "Tue, 01 Dec 2026 10:00:00 +0000", attachments));
-  }
-  return texts;
-}
-
 // What a check left: every filed file with its bytes and every protocol row,
 // with the paths taken relative to the program directory.
 std::map<std::string, std::string> Outcome(const ScratchBase &base) {
@@ -73,7 +61,7 @@ protected:
 TEST_F(CourierImap, FilesAsOverPop3AndMovesTheHandledMailToTheDoneFolder) {
   if (!TestCertificates::Available())
     GTEST_SKIP() << "openssl is not installed";
-  const std::vector<std::string> mailbox = Texts(OfficeMailbox());
+  const std::vector<std::string> mailbox = MailTexts(OfficeMailbox());
   DovecotServer pop3Server(mailbox);
   ScratchBase overPop3;
   Prepare(overPop3);
@@ -106,7 +94,7 @@ TEST_F(CourierImap, FilesAsOverPop3AndMovesTheHandledMailToTheDoneFolder) {
 }
 
 TEST_F(CourierImap, WithLoopANewMessageIsFiledAsSoonAsTheServerAnnouncesIt) {
-  DovecotServer server(Texts({{"First", {{"first.pdf", RandomBytes(3000, 1), "Pdf"}}}}));
+  DovecotServer server(MailTexts({{"First", {{"first.pdf", RandomBytes(3000, 1), "Pdf"}}}}));
   ScratchBase base;
   Prepare(base);
   base.Account(1, false);
@@ -130,7 +118,7 @@ TEST_F(CourierImap, WithLoopANewMessageIsFiledAsSoonAsTheServerAnnouncesIt) {
   };
   EXPECT_TRUE(waitFor("first.pdf", std::chrono::seconds(30)));
   std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the courier is back in IDLE
-  server.Deliver(Texts({{"Second", {{"second.pdf", RandomBytes(3000, 2), "Pdf"}}}}).front());
+  server.Deliver(MailTexts({{"Second", {{"second.pdf", RandomBytes(3000, 2), "Pdf"}}}}).front());
   EXPECT_TRUE(waitFor("second.pdf", std::chrono::seconds(3)));
   kill(courier, SIGTERM);
   int status = 0;
