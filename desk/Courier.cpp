@@ -233,7 +233,6 @@ void Courier::OpenMailboxState() {
   }
   if (!listed)
     return;
-  // The mailbox is the user on the host, whatever port or security reaches it.
   state_ = std::make_unique<MailboxState>(table_, session_->StateKey());
   rulesKey_ = RulesKey(dirs_.BaseDir);
   state_->ForgetAllBut(ids_);
