@@ -68,17 +68,19 @@ void Router::BeginMessage(TIdMessage &message) {
   RecordedRows.clear();
 }
 
+std::optional<RoutingRule> ChooseRule(const std::vector<RoutingRule> &rules, const std::string &fileName,
+                                      const std::string &sender) {
+  for (const RoutingRule &rule : rules)
+    if (!rule.Directory.empty() && SenderMatches(rule.AddressMask, sender) &&
+        SearchMaskMatches(fileName, rule.FileMask.empty() ? "*" : rule.FileMask))
+      return rule;
+  return std::nullopt;
+}
+
 bool Router::RouteFile(const std::string &staged) {
-  const std::string sender = SenderAddress(*message_);
-  const std::string name = FileNamePart(staged);
-  for (const RoutingRule &rule : ReadRulesForSender(dirs_.BaseDir, sender)) {
-    // A rule without a directory would file into whatever the current
-    // directory happens to be: it is passed over.
-    if (rule.Directory.empty() || !SearchMaskMatches(name, rule.FileMask.empty() ? "*" : rule.FileMask))
-      continue;
-    return FileInto(staged, rule);
-  }
-  return false;
+  const std::optional<RoutingRule> rule =
+      ChooseRule(ReadRoutingRules(dirs_.BaseDir), FileNamePart(staged), SenderAddress(*message_));
+  return rule && FileInto(staged, *rule);
 }
 
 bool Router::FileInto(const std::string &staged, const RoutingRule &rule) {

@@ -66,6 +66,32 @@ TEST_F(RouterFixture, RulesMatchBySenderAndMaskAndTheFirstMatchWins) {
   EXPECT_EQ(In("All"), Files{"sheet.xls"});
 }
 
+TEST(RuleChoice, TheFirstRuleWithADirectoryWhoseMasksAdmitTheFileDecides) {
+  const std::vector<RoutingRule> rules = {{"*.PDF", "*@bank.example", "/bank/", 1},
+                                          {"", "", "", 2}, // no directory
+                                          {"report?.pdf", "", "/reports/", 3},
+                                          {"*.pdf", "", "/pdf/", 4},
+                                          {"*.xls", "boss@*", "/boss/", 5}};
+  const struct {
+    const char *name, *sender;
+    int rule; // 0: none
+  } cases[] = {
+      {"a.pdf", "x@bank.example", 1},
+      {"A.Pdf", "x@bank.example", 1}, // file masks ignore letter case
+      {"a.pdf", "X@BANK.EXAMPLE", 4}, // address masks do not
+      {"report1.pdf", "x@other.example", 3},
+      {"report12.pdf", "x@other.example", 4},
+      {"s.xls", "boss@firm.example", 5},
+      {"s.xls", "clerk@firm.example", 0},
+      {"s.doc", "", 0},
+  };
+  for (const auto &c : cases) {
+    const std::optional<RoutingRule> chosen = mv::ChooseRule(rules, c.name, c.sender);
+    EXPECT_EQ(chosen ? chosen->Number : 0, c.rule) << c.name << " from " << c.sender;
+  }
+  EXPECT_FALSE(mv::ChooseRule({}, "a.pdf", "x@bank.example"));
+}
+
 // Each pushed-aside file takes its rows along, so every row names its own
 // document: two "скан.pdf" in one message, a third from another message.
 TEST_F(RouterFixture, OlderFilesArePushedAsideWithTheirRowsAndSecondFilesOfANameShiftTheDate) {
