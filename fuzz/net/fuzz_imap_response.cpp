@@ -2,8 +2,8 @@
 // parser alone (the bytes as one response), then through the client, which
 // splits them into lines and literals and reads one response after another
 // as a session would, greeting, log-in and a message fetch included.
-#include "mime/IdIOHandlerStream.h"
 #include "net/IdIMAP4.h"
+#include "net/IdIOHandlerStream.h"
 #include "net/ImapMailboxName.h"
 #include "net/ImapResponse.h"
 #include "platform/IdStream.h"
