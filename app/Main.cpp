@@ -10,6 +10,7 @@
 #include "desk/CheckNotice.h"
 #include "desk/Courier.h"
 #include "desk/ErrorTexts.h"
+#include "desk/NewMailWatcher.h"
 #include "desk/Texts.h"
 #include "htmlview/HtmlView.h"
 #include "net/IdAntiFreeze.h"
@@ -41,7 +42,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -226,6 +226,7 @@ TfrmMain::TfrmMain(const std::string &baseDir, QWidget *parent)
 }
 
 TfrmMain::~TfrmMain() {
+  watcher_.reset(); // its thread posts to this window: ended while the window is whole
   ShowBusy(false);
   if (ownsPumpHook_)
     mv::SetPumpHook({});
@@ -492,12 +493,51 @@ void TfrmMain::ShowConnected(bool connected) {
 
 void TfrmMain::ShowModalPaused(const std::function<void()> &show) {
   struct Restart {
-    QTimer *timer;
-    ~Restart() { timer->start(); }
+    TfrmMain &w;
+    ~Restart() { w.RestartPolling(); }
   };
   Timer1->stop();
-  Restart restart{Timer1};
+  Restart restart{*this};
   show();
+}
+
+void TfrmMain::RestartPolling() {
+  Timer1->start();
+  CheckMailIfAnnounced();
+}
+
+// Later, from the event loop: the announcement may come in the middle of a
+// command's own network wait.
+void TfrmMain::CheckMailIfAnnounced() {
+  if (!mailAnnounced_ || checkRunning_ || !Timer1->isActive())
+    return;
+  mailAnnounced_ = false;
+  QTimer::singleShot(0, this, [this] { mv::RunTick([this] { CheckMailExecute(); }); });
+}
+
+void TfrmMain::NewMailAnnounced() {
+  if (!watcher_)
+    return; // polling was stopped after the announcement was sent
+  mailAnnounced_ = true;
+  CheckMailIfAnnounced();
+}
+
+bool TfrmMain::WatchingForNewMail() const {
+  return watcher_ && watcher_->Watching();
+}
+
+void TfrmMain::WatchForNewMail() {
+  if (mailSettings_.Protocol != MailProtocol::Imap) {
+    watcher_.reset();
+    return;
+  }
+  if (watcher_ && watcher_->Watched() == mailSettings_.Imap)
+    return;
+  watcher_.reset();
+  watcher_ = std::make_unique<mv::NewMailWatcher>(mailSettings_.Imap, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { NewMailAnnounced(); }, Qt::QueuedConnection);
+  });
 }
 
 void TfrmMain::showEvent(QShowEvent *event) {
@@ -547,7 +587,14 @@ void TfrmMain::Timer1Timer() {
 void TfrmMain::CheckMailExecute() {
   if (checkRunning_)
     return;
-  const QScopedValueRollback<bool> running(checkRunning_, true);
+  struct Running {
+    TfrmMain &w;
+    explicit Running(TfrmMain &window) : w(window) { w.checkRunning_ = true; }
+    ~Running() {
+      w.checkRunning_ = false;
+      w.CheckMailIfAnnounced(); // mail announced while this check ran
+    }
+  } running{*this};
   const std::string &user = MailboxUser(mailSettings_);
   if (user.empty() || user == mv::kPlaceholderUser) {
     SetupExecute();
@@ -685,6 +732,7 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
     return;
   }
   mv::RunCommand([this] { DisconnectExecute(); });
+  watcher_.reset();
   if (helpWindow_)
     helpWindow_->close();
   event->accept();
@@ -696,6 +744,7 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
 // the cycle's. A failure of one message does not end the cycle; the
 // messages that failed are listed in one box afterwards.
 void TfrmMain::CheckMailCycle() {
+  WatchForNewMail();
   mv::Courier &desk = Desk();
   desk.Settings = mailSettings_;
   desk.DeleteRouted = pnlServerName->CheckBox1->isChecked();
@@ -822,47 +871,43 @@ void TfrmMain::lvMessagePartsClick() {
 
 // The poll timer is started again whatever happens, also after a failed copy.
 void TfrmMain::Button1Click() {
-  struct Restart {
-    QTimer *timer;
-    ~Restart() { timer->start(); }
-  };
-  Timer1->stop();
-  Restart restart{Timer1};
-  TIdMessage *message = courier_ ? courier_->CurrentMessage : nullptr;
-  if (!message)
-    return;
-  for (int i = 0; i < lvMessageParts->topLevelItemCount(); ++i) {
-    const int index = mv::FindAttachment(*message, mv::FromQt(lvMessageParts->topLevelItem(i)->text(0)));
-    if (index < 0)
-      continue;
-    auto &attachment = static_cast<TIdAttachment &>(message->Parts[index]);
-    const QString proposal =
-        QString::fromStdString(mv::ToDiskPath(Dirs.AttachDir + mv::AttachmentName(attachment)));
-    QFileDialog dialog(this, QString(), proposal, Ui("все файлы (*.*)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.selectFile(proposal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-      continue;
-    const std::string path = mv::FromDiskPath(dialog.selectedFiles().first().toStdString());
-    ShowBusy(true);
-    if (mv::FileExists(path)) {
-      QMessageBox box(QMessageBox::Question, Ui("Подтверждение"),
-                      Ui("Файл: ") + mv::ToQt(path) + Ui(" существует. \rЗаменить ?"), QMessageBox::NoButton,
-                      this);
-      QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-      box.addButton(Ui("Отмена"), QMessageBox::RejectRole);
-      box.exec();
-      if (box.clickedButton() == ok) {
-        mv::DeleteFileAt(path);
+  ShowModalPaused([this] {
+    TIdMessage *message = courier_ ? courier_->CurrentMessage : nullptr;
+    if (!message)
+      return;
+    for (int i = 0; i < lvMessageParts->topLevelItemCount(); ++i) {
+      const int index = mv::FindAttachment(*message, mv::FromQt(lvMessageParts->topLevelItem(i)->text(0)));
+      if (index < 0)
+        continue;
+      auto &attachment = static_cast<TIdAttachment &>(message->Parts[index]);
+      const QString proposal =
+          QString::fromStdString(mv::ToDiskPath(Dirs.AttachDir + mv::AttachmentName(attachment)));
+      QFileDialog dialog(this, QString(), proposal, Ui("все файлы (*.*)"));
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setOption(QFileDialog::DontConfirmOverwrite);
+      dialog.selectFile(proposal);
+      if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        continue;
+      const std::string path = mv::FromDiskPath(dialog.selectedFiles().first().toStdString());
+      ShowBusy(true);
+      if (mv::FileExists(path)) {
+        QMessageBox box(QMessageBox::Question, Ui("Подтверждение"),
+                        Ui("Файл: ") + mv::ToQt(path) + Ui(" существует. \rЗаменить ?"),
+                        QMessageBox::NoButton, this);
+        QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.addButton(Ui("Отмена"), QMessageBox::RejectRole);
+        box.exec();
+        if (box.clickedButton() == ok) {
+          mv::DeleteFileAt(path);
+          attachment.CopyToFile(path);
+        }
+      } else {
         attachment.CopyToFile(path);
       }
-    } else {
-      attachment.CopyToFile(path);
+      mv::RemoveExecuteBits(path);
+      ShowBusy(false);
     }
-    mv::RemoveExecuteBits(path);
-    ShowBusy(false);
-  }
+  });
 }
 
 void TfrmMain::DisconnectExecute() {
@@ -870,6 +915,7 @@ void TfrmMain::DisconnectExecute() {
     return;
   OnPopServer([this] { courier_->DisconnectExecute(); });
   Timer1->stop();
+  watcher_.reset();
   ShowConnected(false);
 }
 

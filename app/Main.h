@@ -34,7 +34,8 @@ class TdmMail;
 class TIdAntiFreeze;
 namespace mv {
 class Courier;
-}
+class NewMailWatcher;
+} // namespace mv
 class TServerPanel;
 class TfrmMessageEditor;
 class TStatusBar;
@@ -117,6 +118,10 @@ public:
   void Timer1Timer();
   void CheckMailExecute();
   void CheckNowExecute(); // "Проверить почту" (F5): a check now, session open or not
+  // An IMAP server announced new mail (through the watcher): a check now, or
+  // as soon as the running check or the open dialog is done.
+  void NewMailAnnounced();
+  bool WatchingForNewMail() const; // logged in and waiting for the announcement
   void SetupExecute();
   void RoutingExecute();
   void IntervalExecute();
@@ -164,6 +169,14 @@ private:
 
   // The commands that talk to the POP3 session; none may run during a cycle.
   void EnableSessionCommands(bool enabled);
+  // With an IMAP mailbox, a watcher waits for the server to announce new
+  // mail on a connection of its own; it is made anew when the settings
+  // change and ended with POP3 or when polling stops.
+  void WatchForNewMail();
+  // The poll timer starts its countdown afresh; announced mail that waited
+  // for it (a dialog was open) is checked at once.
+  void RestartPolling();
+  void CheckMailIfAnnounced();
   void ReportCycleProblems();
   void ShowCycleSummary(qint64 elapsedMs);
   // Runs a command on the POP3 session; its failure reaches the error box in
@@ -210,4 +223,6 @@ private:
   bool showDone_ = false;
   bool activated_ = false;
   bool checkRunning_ = false;
+  std::unique_ptr<mv::NewMailWatcher> watcher_;
+  bool mailAnnounced_ = false; // and not yet checked
 };

@@ -25,11 +25,6 @@ enum ExitStatus { kDone = 0, kCycleFailed = 1, kUsage = 2, kMessagesFailed = 3, 
 
 constexpr const char *kCheckUsage = "check --base DIR [--loop] [--only-new]";
 
-// How long one IDLE lasts before it is ended and begun anew: well within the
-// 29 minutes after which servers may end an idle session, and short enough
-// for a stop signal to end the loop soon.
-constexpr std::int64_t kIdleSliceMs = 10000;
-
 volatile std::sig_atomic_t stopSignal = 0;
 extern "C" void OnStopSignal(int) {
   stopSignal = 1;
@@ -192,13 +187,14 @@ int RunCheck(const std::vector<std::string> &args) {
     // The session stays open until the next cycle, whose QUIT commits the
     // marks, as in the window. A server that can announce new mail (IMAP
     // IDLE) starts the next cycle at once; the interval still bounds the
-    // wait. The wait is re-issued in slices so that a stop is heard soon.
+    // wait, and a stop signal ends it within a fraction of a second.
     const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(pollSeconds);
     while (!stopSignal && std::chrono::steady_clock::now() < next) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
       if (courier.CanWaitForNewMail()) {
-        if (courier.WaitForNewMail(static_cast<int>(std::min<std::int64_t>(left.count(), kIdleSliceMs))))
+        const int wait = static_cast<int>(std::min<std::int64_t>(left.count(), mv::kNewMailWaitRenewalMs));
+        if (courier.WaitForNewMail(wait, [] { return stopSignal == 0; }))
           break;
       } else {
         std::this_thread::sleep_for(

@@ -29,6 +29,7 @@ struct ImapSettings {
   std::string DoneFolder = "\xD0\xE0\xE7\xEE\xE1\xF0\xE0\xED\xED\xFB\xE5";
   int ReadTimeout = 120; // seconds, as [Pop3]
   int ConnectTimeout = 30;
+  bool operator==(const ImapSettings &) const = default;
 };
 
 namespace mv {

@@ -197,11 +197,11 @@ void Courier::LogIn() {
   observer_.ShowConnected(true);
 }
 
-bool Courier::WaitForNewMail(int timeoutMs) {
+bool Courier::WaitForNewMail(int timeoutMs, const std::function<bool()> &keepWaiting) {
   if (!CanWaitForNewMail())
     return false;
   try {
-    return session_->WaitForNewMail(timeoutMs);
+    return session_->WaitForNewMail(timeoutMs, keepWaiting);
   } catch (const std::exception &) {
     // Its marks are undone with it: the next cycle finds those messages
     // handled and marks them again.

@@ -54,7 +54,7 @@ public:
   // the server to announce new mail; true when it did. A failure of the
   // wait drops the session (the next cycle logs in anew) and returns false.
   bool CanWaitForNewMail() const { return !running_ && session_->IsOpen() && session_->CanWaitForNewMail(); }
-  bool WaitForNewMail(int timeoutMs);
+  bool WaitForNewMail(int timeoutMs, const std::function<bool()> &keepWaiting);
   int MessageCount = 0; // from the last STAT
   int MailboxKB = 0;    // mailbox size of the last LIST, in KB
 

@@ -43,15 +43,19 @@ private:
 
 } // namespace
 
+void ConfigureImapClient(TIdIMAP4 &imap, const ImapSettings &settings) {
+  imap.Host = settings.Host;
+  imap.Port = settings.Port;
+  imap.Username = settings.User;
+  imap.Password = settings.Password;
+  imap.TLS = settings.TLS;
+  imap.ReadTimeout = settings.ReadTimeout * 1000;
+  imap.ConnectTimeout = settings.ConnectTimeout * 1000;
+}
+
 void ImapSession::Open(const MailSettings &settings) {
   const ImapSettings &imap = settings.Imap;
-  IMAP.Host = imap.Host;
-  IMAP.Port = imap.Port;
-  IMAP.Username = imap.User;
-  IMAP.Password = imap.Password;
-  IMAP.TLS = imap.TLS;
-  IMAP.ReadTimeout = imap.ReadTimeout * 1000;
-  IMAP.ConnectTimeout = imap.ConnectTimeout * 1000;
+  ConfigureImapClient(IMAP, imap);
   doneFolder_ = imap.DoneFolder;
   stateKey_ = "imap://" + imap.User + "@" + imap.Host + "/" + imap.Folder;
   name_ = "imap://" + imap.User + "@" + imap.Host + ":" + std::to_string(imap.Port) + "/" + imap.Folder;

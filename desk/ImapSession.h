@@ -14,6 +14,10 @@
 
 namespace mv {
 
+// The server, the credentials, the security and the time limits of the
+// settings, onto a client that is not connected.
+void ConfigureImapClient(TIdIMAP4 &imap, const ImapSettings &settings);
+
 class ImapSession : public MailboxSession {
 public:
   TIdIMAP4 IMAP;
@@ -34,7 +38,9 @@ public:
   void UndoMarks() override { moves_.clear(); }
   void Drop() override;
   bool CanWaitForNewMail() const override { return true; }
-  bool WaitForNewMail(int timeoutMs) override { return IMAP.Idle(timeoutMs); }
+  bool WaitForNewMail(int timeoutMs, const std::function<bool()> &keepWaiting) override {
+    return IMAP.Idle(timeoutMs, keepWaiting);
+  }
 
 private:
   std::uint32_t UidOf(int number) const;

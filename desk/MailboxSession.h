@@ -7,12 +7,18 @@
 #include "config/Config.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace mv {
 
 class MessageSpool;
+
+// How long one wait for new mail may last before it is begun anew: servers
+// end an IDLE after 30 minutes of silence, and some routers forget a quiet
+// connection sooner.
+inline constexpr int kNewMailWaitRenewalMs = 25 * 60 * 1000;
 
 class MailboxSession {
 public:
@@ -59,9 +65,13 @@ public:
   virtual void Drop() = 0;
 
   // Between checks: waits up to timeoutMs for the server to announce new
-  // mail; true when it did. A protocol that cannot tell returns false at once.
+  // mail, asking keepWaiting (when given) every fraction of a second whether
+  // to go on; true when the server announced some. A protocol that cannot
+  // tell returns false at once.
   virtual bool CanWaitForNewMail() const { return false; }
-  virtual bool WaitForNewMail(int /*timeoutMs*/) { return false; }
+  virtual bool WaitForNewMail(int /*timeoutMs*/, const std::function<bool()> & /*keepWaiting*/) {
+    return false;
+  }
 };
 
 } // namespace mv

@@ -491,7 +491,7 @@ void TIdIMAP4::MoveMessages(const std::vector<std::uint32_t> &uids, const std::s
     Execute(TImapCommand("EXPUNGE"));
 }
 
-bool TIdIMAP4::Idle(int timeoutMs) {
+bool TIdIMAP4::Idle(int timeoutMs, const std::function<bool()> &keepWaiting) {
   bool newMail = false;
   const auto note = [&newMail](const TImapResponse &response) {
     if (response.Number && (response.Name == "EXISTS" || response.Name == "RECENT"))
@@ -502,12 +502,20 @@ bool TIdIMAP4::Idle(int timeoutMs) {
   if (!AwaitContinuation(tag, note))
     return newMail; // ended by the server before it began
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // The wait is cut into short polls of the socket so that a caller who no
+  // longer wants to wait (a stop, a closing window) is heard soon; nothing
+  // goes over the wire between them.
   while (!newMail) {
     if (InputBuffer().Size() == 0) {
+      if (keepWaiting && !keepWaiting())
+        break;
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || FillInputBuffer(true, static_cast<int>(left.count()), false) == -1)
+      if (left.count() <= 0)
         break;
+      const int wait =
+          static_cast<int>(keepWaiting ? std::min<std::int64_t>(left.count(), kIdleCheckMs) : left.count());
+      FillInputBuffer(true, wait, false);
       continue;
     }
     const TImapResponse response = ReadResponse();

@@ -132,9 +132,11 @@ public:
   // EXPUNGE.
   void MoveMessages(const std::vector<std::uint32_t> &uids, const std::string &mailbox);
 
-  // IDLE until the server reports new messages (EXISTS or RECENT) or
-  // timeoutMs passes, then DONE. True when new messages were reported.
-  bool Idle(int timeoutMs);
+  // IDLE until the server reports new messages (EXISTS or RECENT), timeoutMs
+  // passes or `keepWaiting` (asked at least every kIdleCheckMs) says no more,
+  // then DONE. True when new messages were reported.
+  static constexpr int kIdleCheckMs = 200;
+  bool Idle(int timeoutMs, const std::function<bool()> &keepWaiting = {});
   // NOOP: lets the server report changes of the selected folder.
   void Noop();
 

@@ -13,6 +13,7 @@ struct TIdTLSOptions {
   // colons allowed): that one certificate is accepted whatever its chain and
   // names. Empty: the chain and the host name are checked.
   std::string Fingerprint;
+  bool operator==(const TIdTLSOptions &) const = default;
 };
 
 // The ports on which servers speak TLS from the first byte.

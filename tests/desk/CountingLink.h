@@ -3,7 +3,7 @@
 // the server sends, connection after connection, and can play a server that
 // lacks UIDL (the command reaches the server misspelt, so it refuses it) or
 // one that gives every message its number as its id (as servers that reuse
-// ids after the mailbox was emptied do).
+// ids after the mailbox was emptied do), and can drop a connection.
 #include "tests/support/LoopbackListener.h"
 
 #include <atomic>
@@ -33,6 +33,8 @@ public:
   int Port() const { return listener_.Port; }
   // Bytes the server sent since the last call.
   long TakeReceived() { return received_.exchange(0); }
+  // Closes the connection being relayed, as a network that drops it does.
+  void Cut() { cut_ = true; }
 
 private:
   void Run() {
@@ -61,7 +63,7 @@ private:
     std::string fromClient, fromServer;
     bool inUidl = false; // the server's answer to UIDL is passing
     char buffer[65536];
-    while (!stop_) {
+    while (!stop_ && !cut_.exchange(false)) {
       pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
       if (poll(ends, 2, 50) <= 0)
         continue;
@@ -114,6 +116,7 @@ private:
   Mode mode_;
   mvtest::LoopbackListener listener_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> cut_{false};
   std::atomic<long> received_{0};
   std::thread thread_;
 };

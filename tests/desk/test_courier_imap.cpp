@@ -1,10 +1,14 @@
 // The courier over IMAP against a real dovecot: the same files and rows as
 // over POP3, handled messages moved into the done folder rather than
 // deleted, nothing filed twice, and with --loop a message filed as soon as
-// the server announces it (IDLE), long before the poll interval.
+// the server announces it (IDLE), long before the poll interval; the
+// window's watcher announces new mail, and a return after a dropped
+// connection, and keeps quiet with a refused password.
+#include "CountingLink.h"
 #include "DeskTestKit.h"
 #include "FaultBench.h"
 #include "RealServers.h"
+#include "desk/NewMailWatcher.h"
 #include "platform/IniFile.h"
 #include "records/mData.h"
 
@@ -124,6 +128,43 @@ TEST_F(CourierImap, WithLoopANewMessageIsFiledAsSoonAsTheServerAnnouncesIt) {
   int status = 0;
   waitpid(courier, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(CourierImap, TheWatcherAnnouncesNewMailAndItsReturnAfterADroppedConnection) {
+  DovecotServer server(MailTexts({{"First", {{"first.pdf", RandomBytes(3000, 1), "Pdf"}}}}));
+  CountingLink link(server.ImapPort());
+  ImapSettings settings;
+  settings.Host = "127.0.0.1";
+  settings.Port = link.Port();
+  settings.User = DovecotServer::User;
+  settings.Password = DovecotServer::Password;
+  std::atomic<int> announced{0};
+  const auto eventually = [](const std::function<bool()> &done) {
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         !done() && std::chrono::steady_clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+  };
+  {
+    mv::NewMailWatcher watcher(settings, [&announced] { ++announced; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(eventually([&] { return watcher.Watching(); }));
+    EXPECT_EQ(announced, 0); // the mail already there is the first check's
+    for (int delivery = 1; delivery <= 2; ++delivery) {
+      server.Deliver(MailTexts({{"More", {{"more.pdf", RandomBytes(500, delivery), "Pdf"}}}}).front());
+      EXPECT_TRUE(eventually([&] { return announced == delivery; })) << delivery;
+    }
+    // Mail may come while the connection is down: the return says so.
+    link.Cut();
+    EXPECT_TRUE(eventually([&] { return announced == 3; }));
+    EXPECT_TRUE(eventually([&] { return watcher.Watching(); }));
+  }
+  settings.Password = "wrong";
+  {
+    mv::NewMailWatcher refused(settings, [&announced] { ++announced; }, std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a few refusals
+    EXPECT_FALSE(refused.Watching());
+  }
+  EXPECT_EQ(announced, 3);
 }
 
 } // namespace

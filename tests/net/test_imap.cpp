@@ -302,11 +302,12 @@ TEST(IMAP4, MoveUsesMoveOrCopiesMarksAndExpunges) {
   }
 }
 
-TEST(IMAP4, IdleEndsOnNewMailOrAfterItsTime) {
+TEST(IMAP4, IdleEndsOnNewMailAfterItsTimeOrWhenTheCallerStops) {
   const struct {
     const char *name;
     std::function<void(ScriptedPeer &)> script;
     bool newMail;
+    bool callerStops = false; // asked whether to go on, the caller says no
   } cases[] = {
       {"EXISTS",
        [](ScriptedPeer &p) {
@@ -319,6 +320,7 @@ TEST(IMAP4, IdleEndsOnNewMailOrAfterItsTime) {
       {"RECENT before the +",
        [](ScriptedPeer &p) { p.Line("* 1 RECENT").Line("+ idling").Reply("A0002 OK done"); }, true},
       {"nothing happens", [](ScriptedPeer &p) { p.Line("+ idling").Reply("A0002 OK done"); }, false},
+      {"the caller stops", [](ScriptedPeer &p) { p.Line("+ idling").Reply("A0002 OK done"); }, false, true},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -328,7 +330,14 @@ TEST(IMAP4, IdleEndsOnNewMailOrAfterItsTime) {
     peer.Start();
     TIdIMAP4 imap;
     Connect(imap, peer);
-    EXPECT_EQ(imap.Idle(200), c.newMail);
+    int asked = 0;
+    if (c.callerStops) {
+      // A wait far beyond the test's time limit: only the stop can end it.
+      EXPECT_FALSE(imap.Idle(24 * 3600 * 1000, [&asked] { return ++asked < 3; }));
+      EXPECT_EQ(asked, 3);
+    } else {
+      EXPECT_EQ(imap.Idle(200), c.newMail);
+    }
     EXPECT_TRUE(imap.IsConnected());
     imap.DropConnection();
     EXPECT_EQ(peer.Transcript(), (Lines{"A0001 LOGIN \"test\" \"secret\"", "A0002 IDLE", "DONE"}));

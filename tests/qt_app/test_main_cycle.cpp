@@ -8,11 +8,13 @@
 #include "app/Panels.h"
 #include "desk/Courier.h"
 #include "htmlview/HtmlView.h"
+#include "platform/IniFile.h"
 #include "platform/Pump.h"
 #include "settings/QtText.h"
 #include "tests/desk/DeskTestKit.h"
 #include "tests/qt_dialogs/QtTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -138,5 +140,51 @@ TEST(MainCycle, ALetterInBase64ShowsDecodedAndTheCheckLeavesItsNotice) {
   EXPECT_EQ(w.Notices, QStringList{Ui("Проверка почты: Разобран 1 файл из 1 письма")});
   EXPECT_TRUE(w.StatusBar1->Text(2).contains(Ui("писем 2, разобрано файлов 1, ошибок 0")))
       << w.StatusBar1->Text(2).toStdString();
+}
+
+// With an IMAP mailbox the window does not wait for its tick: the server's
+// announcement of new mail starts a check at once, also one that came while
+// a dialog held the poll timer, once the dialog is closed.
+TEST(MainCycle, AnImapMailboxIsCheckedAsSoonAsTheServerAnnouncesNewMail) {
+  if (!DovecotServer::Available() || !DovecotServer::ImapAvailable())
+    GTEST_SKIP() << "dovecot's IMAP server is not installed";
+  DovecotServer server({desktest::Message("Boss <boss@bank.example>", "First", kDate, {{"a.pdf", "%PDF-1 a"}})});
+  desktest::ScratchBase base;
+  base.Account(1, false);
+  base.Rules({{"*.pdf", "", base.Target("Bank"), 0}});
+  {
+    mv::IniFile ini(mv::MailIniPath(base.Base()));
+    ini.WriteString("Check", "Protocol", "imap");
+    ini.WriteString("Imap", "ServerName", "127.0.0.1");
+    ini.WriteInteger("Imap", "ServerPort", server.ImapPort());
+    ini.WriteString("Imap", "ServerUser", DovecotServer::User);
+    ini.WriteString("Imap", "ServerPassword", DovecotServer::Password);
+  }
+  TfrmMain w(base.Base());
+  mv::SetPumpHook([] { QCoreApplication::processEvents(); });
+  struct Unhook {
+    ~Unhook() { mv::SetPumpHook({}); }
+  } unhook;
+  w.Timer1->setInterval(300 * 1000); // only an announcement can start a check in time
+  w.CheckMailExecute();
+  ASSERT_EQ(base.Files(base.Target("Bank")), std::vector<std::string>{"a.pdf"});
+  const auto within = [](std::chrono::milliseconds limit, const std::function<bool()> &done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < limit.count())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  };
+  ASSERT_TRUE(within(std::chrono::seconds(20), [&] { return w.WatchingForNewMail(); }));
+
+  server.Deliver(desktest::Message("Boss <boss@bank.example>", "Second", kDate, {{"b.pdf", "%PDF-1 b"}}));
+  EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return base.Files(base.Target("Bank")).size() == 2; }));
+
+  w.Timer1->stop(); // as while a dialog is open
+  server.Deliver(desktest::Message("Boss <boss@bank.example>", "Third", kDate, {{"c.pdf", "%PDF-1 c"}}));
+  within(std::chrono::seconds(1), [] { return false; });
+  EXPECT_EQ(base.Files(base.Target("Bank")).size(), 2u);
+  w.ShowModalPaused([] {}); // the dialog closes
+  EXPECT_TRUE(within(std::chrono::seconds(3), [&] { return base.Files(base.Target("Bank")).size() == 3; }));
 }
 } // namespace
