@@ -146,7 +146,8 @@ TEST_F(CourierImap, TheWatcherAnnouncesNewMailAndItsReturnAfterADroppedConnectio
     return done();
   };
   {
-    mv::NewMailWatcher watcher(settings, [&announced] { ++announced; }, std::chrono::milliseconds(100));
+    mv::NewMailWatcher watcher(
+        settings, [&announced] { ++announced; }, std::chrono::milliseconds(100));
     ASSERT_TRUE(eventually([&] { return watcher.Watching(); }));
     EXPECT_EQ(announced, 0); // the mail already there is the first check's
     for (int delivery = 1; delivery <= 2; ++delivery) {
@@ -160,7 +161,8 @@ TEST_F(CourierImap, TheWatcherAnnouncesNewMailAndItsReturnAfterADroppedConnectio
   }
   settings.Password = "wrong";
   {
-    mv::NewMailWatcher refused(settings, [&announced] { ++announced; }, std::chrono::milliseconds(100));
+    mv::NewMailWatcher refused(
+        settings, [&announced] { ++announced; }, std::chrono::milliseconds(100));
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // a few refusals
     EXPECT_FALSE(refused.Watching());
   }

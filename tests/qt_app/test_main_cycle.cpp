@@ -148,7 +148,8 @@ TEST(MainCycle, ALetterInBase64ShowsDecodedAndTheCheckLeavesItsNotice) {
 TEST(MainCycle, AnImapMailboxIsCheckedAsSoonAsTheServerAnnouncesNewMail) {
   if (!DovecotServer::Available() || !DovecotServer::ImapAvailable())
     GTEST_SKIP() << "dovecot's IMAP server is not installed";
-  DovecotServer server({desktest::Message("Boss <boss@bank.example>", "First", kDate, {{"a.pdf", "%PDF-1 a"}})});
+  DovecotServer server(
+      {desktest::Message("Boss <boss@bank.example>", "First", kDate, {{"a.pdf", "%PDF-1 a"}})});
   desktest::ScratchBase base;
   base.Account(1, false);
   base.Rules({{"*.pdf", "", base.Target("Bank"), 0}});
