@@ -75,9 +75,19 @@ TEST_F(CourierImap, FilesAsOverPop3AndMovesTheHandledMailToTheDoneFolder) {
   ASSERT_EQ(expected.size(), 22u); // 11 files, 11 rows
 
   TestCertificates certificates;
-  for (const bool tls : {false, true}) {
-    SCOPED_TRACE(tls ? "IMAPS with a pinned certificate" : "plain IMAP");
-    DovecotServer server(mailbox, certificates);
+  const struct {
+    const char *name;
+    bool tls;
+    const char *capability; // what the server offers, when not its own
+  } servers[] = {
+      {"plain IMAP", false, ""},
+      {"IMAPS with a pinned certificate", true, ""},
+      {"no MOVE: COPY, STORE and UID EXPUNGE", false, "IMAP4rev1 LITERAL+ SASL-IR IDLE UIDPLUS"},
+      {"neither MOVE nor UIDPLUS: COPY, STORE and EXPUNGE", false, "IMAP4rev1 LITERAL+ SASL-IR IDLE"},
+  };
+  for (const auto &[name, tls, capability] : servers) {
+    SCOPED_TRACE(name);
+    DovecotServer server(mailbox, certificates, capability);
     ScratchBase base;
     Prepare(base);
     base.Account(1, true); // the POP3 account is not the one polled

@@ -243,8 +243,9 @@ DovecotServer::DovecotServer(const std::vector<std::string> &messages) {
   Start(messages);
 }
 
-DovecotServer::DovecotServer(const std::vector<std::string> &messages, const TestCertificates &tls)
-    : FTLS(&tls) {
+DovecotServer::DovecotServer(const std::vector<std::string> &messages, const TestCertificates &tls,
+                             std::string imapCapability)
+    : FTLS(&tls), FImapCapability(std::move(imapCapability)) {
   Start(messages);
 }
 
@@ -324,6 +325,7 @@ void DovecotServer::WriteConfiguration() {
        << "log_path = " << w << "/dovecot.log\n"
        << "instance_name = mvtest-" << FPort << "\n"
        << "protocols = pop3" << (FImapPort ? " imap" : "") << "\n"
+       << (FImapCapability.empty() ? std::string() : "imap_capability = " + FImapCapability + "\n")
        << "listen = 127.0.0.1\n"
        << (FTLS ? "ssl = yes\nssl_cert = <" + FTLS->CertFile + "\nssl_key = <" + FTLS->KeyFile + "\n"
                 : std::string("ssl = no\n"))

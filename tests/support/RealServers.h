@@ -48,7 +48,10 @@ public:
   explicit DovecotServer(const std::vector<std::string> &messages);
   // The same with TLS: STLS offered on Port(), POP3S on TLSPort(); STARTTLS
   // offered on ImapPort(), IMAPS on ImapTLSPort().
-  DovecotServer(const std::vector<std::string> &messages, const TestCertificates &tls);
+  // With imapCapability, the IMAP server names those capabilities instead
+  // of its own (to play a server without MOVE or UIDPLUS).
+  DovecotServer(const std::vector<std::string> &messages, const TestCertificates &tls,
+                std::string imapCapability = {});
   ~DovecotServer();
   DovecotServer(const DovecotServer &) = delete;
   DovecotServer &operator=(const DovecotServer &) = delete;
@@ -75,6 +78,7 @@ private:
   mvtest::ScratchDir FScratch; // removed after the server has stopped
   std::string FWorkDir;
   const TestCertificates *FTLS = nullptr;
+  std::string FImapCapability;
   int FPort = 0;
   int FTLSPort = 0;
   int FImapPort = 0;
