@@ -3,6 +3,7 @@
 #include "desk/MessageFetch.h"
 #include "mime/DotStuffingStream.h"
 #include "net/IdExceptions.h"
+#include "platform/CodePage.h"
 
 #include <string_view>
 
@@ -57,6 +58,8 @@ void ImapSession::Open(const MailSettings &settings) {
   const ImapSettings &imap = settings.Imap;
   ConfigureImapClient(IMAP, imap);
   doneFolder_ = imap.DoneFolder;
+  movesIntoItself_ = imap.DoneFolder == imap.Folder ||
+                     (mv::UpperAscii(imap.DoneFolder) == "INBOX" && mv::UpperAscii(imap.Folder) == "INBOX");
   stateKey_ = "imap://" + imap.User + "@" + imap.Host + "/" + imap.Folder;
   name_ = "imap://" + imap.User + "@" + imap.Host + ":" + std::to_string(imap.Port) + "/" + imap.Folder;
   moves_.clear();
@@ -123,7 +126,10 @@ bool ImapSession::FetchMessage(int number, MessageSpool &spool) {
 }
 
 void ImapSession::MarkHandled(int number) {
-  moves_.push_back(UidOf(number));
+  // Moved into the folder it is read from, a message would come back under
+  // a new UID as new mail, at every check: it stays instead, remembered.
+  if (!movesIntoItself_)
+    moves_.push_back(UidOf(number));
 }
 
 bool ImapSession::Commit() {

@@ -51,6 +51,7 @@ private:
   std::vector<std::int64_t> sizes_;
   std::int64_t total_ = -1;
   std::vector<std::uint32_t> moves_; // handled, moved at the commit
+  bool movesIntoItself_ = false;     // the done folder is the folder read ("INBOX" in any case)
 };
 
 } // namespace mv

@@ -107,6 +107,28 @@ TEST_F(CourierImap, FilesAsOverPop3AndMovesTheHandledMailToTheDoneFolder) {
   }
 }
 
+// Moving into the folder read would give every handled message a new UID,
+// and with it a download and a move at every check.
+TEST_F(CourierImap, ADoneFolderThatIsTheFolderReadLeavesTheHandledMailWhereItIs) {
+  DovecotServer server(MailTexts({{"First", {{"first.pdf", RandomBytes(30000, 1), "Pdf"}}}}));
+  CountingLink link(server.ImapPort());
+  ScratchBase base;
+  Prepare(base);
+  base.Account(1, true);
+  UseImap(base, link.Port(), 0, "");
+  mv::IniFile(mv::MailIniPath(base.Base())).WriteString("Imap", "DoneFolder", "inbox");
+  for (int check = 1; check <= 2; ++check) {
+    SCOPED_TRACE(check);
+    const CheckRun run = RunCheck(base.Base());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(server.StoredMessageCount(""), 1);
+    EXPECT_EQ(base.Files(base.Target("Pdf")), std::vector<std::string>{"first.pdf"});
+  }
+  link.TakeReceived(); // both checks
+  ASSERT_EQ(RunCheck(base.Base()).status, 0);
+  EXPECT_LT(link.TakeReceived(), 2000); // no message text: nothing came back as new
+}
+
 TEST_F(CourierImap, WithLoopANewMessageIsFiledAsSoonAsTheServerAnnouncesIt) {
   DovecotServer server(MailTexts({{"First", {{"first.pdf", RandomBytes(3000, 1), "Pdf"}}}}));
   ScratchBase base;
