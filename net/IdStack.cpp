@@ -106,6 +106,6 @@ int TIdStack::TranslateErrno(int error) {
   return mv::wsa::FromErrno(error);
 }
 
-int TIdStack::WSGetLastError() const {
+int TIdStack::WSGetLastError() {
   return TranslateErrno(errno);
 }

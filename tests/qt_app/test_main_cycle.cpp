@@ -8,7 +8,6 @@
 #include "app/Panels.h"
 #include "desk/Courier.h"
 #include "htmlview/HtmlView.h"
-#include "platform/Pump.h"
 #include "settings/QtText.h"
 #include "tests/desk/DeskTestKit.h"
 #include "tests/qt_dialogs/QtTestSupport.h"
@@ -46,11 +45,6 @@ TEST(MainCycle, ACycleListsShowsAndFilesThroughTheWindow) {
   base.Account(server.Port(), false);
   base.Rules({{"*.pdf", "", base.Target("Bank"), 0}});
   TfrmMain w(base.Base());
-  // Network waits let the window breathe, as in the program.
-  mv::SetPumpHook([] { QCoreApplication::processEvents(); });
-  struct Unhook {
-    ~Unhook() { mv::SetPumpHook({}); }
-  } unhook;
 
   // Samples the status text at every pass of the event loop the cycle makes,
   // and fires one extra tick inside the running cycle.
