@@ -15,7 +15,6 @@
 #include "htmlview/HtmlView.h"
 #include "net/IdAntiFreeze.h"
 #include "platform/FileSystem.h"
-#include "platform/Pump.h"
 #include "records/POpenFile.h"
 #include "records/mData.h"
 #include "settings/ErrorDisplay.h"
@@ -121,14 +120,9 @@ TfrmMain::TfrmMain(const std::string &baseDir, QWidget *parent)
   setWindowTitle(Ui("  Зорвен  ВОРНЕКС-Тарвида"));
 
   // The pump serves the window during every network wait of its sessions
-  // (not only when idle); the process gets its hook here unless the program
-  // or a test has put one in place.
-  antiFreeze_ = std::make_unique<TIdAntiFreeze>();
+  // (not only when idle) and while its courier unpacks archives.
+  antiFreeze_ = std::make_unique<TIdAntiFreeze>([] { QCoreApplication::processEvents(); });
   antiFreeze_->OnlyWhenIdle = false;
-  if (!mv::HasPumpHook()) {
-    mv::SetPumpHook([] { QCoreApplication::processEvents(); });
-    ownsPumpHook_ = true;
-  }
 
   Timer1 = new QTimer(this);
   Timer1->setInterval(kCreationIntervalMs);
@@ -228,8 +222,6 @@ TfrmMain::TfrmMain(const std::string &baseDir, QWidget *parent)
 TfrmMain::~TfrmMain() {
   watcher_.reset(); // its thread posts to this window: ended while the window is whole
   ShowBusy(false);
-  if (ownsPumpHook_)
-    mv::SetPumpHook({});
 }
 
 mv::Courier &TfrmMain::Desk() {
@@ -240,7 +232,7 @@ mv::Courier &TfrmMain::Desk() {
       data = ownData_.get();
     }
     deskView_ = std::make_unique<TDeskView>(*this);
-    courier_ = std::make_unique<mv::Courier>(Dirs, data->Protocol, *deskView_);
+    courier_ = std::make_unique<mv::Courier>(Dirs, data->Protocol, *deskView_, antiFreeze_.get());
   }
   return *courier_;
 }

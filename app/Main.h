@@ -44,9 +44,9 @@ class Tfsplash;
 class TfrmMain : public QMainWindow {
   Q_OBJECT
 public:
-  // baseDir is the program directory (the executable's directory in the
+  // baseDir is the program directory (ProgramBaseDir's choice in the
   // program, a scratch directory in tests).
-  explicit TfrmMain(const std::string &baseDir = mv::ExecutableDir(), QWidget *parent = nullptr);
+  explicit TfrmMain(const std::string &baseDir, QWidget *parent = nullptr);
   ~TfrmMain() override;
 
   // --- state -------------------------------------------------------------
@@ -208,7 +208,6 @@ private:
   // hands control to the event loop through it, so the window repaints and
   // takes commands during a long download.
   std::unique_ptr<TIdAntiFreeze> antiFreeze_;
-  bool ownsPumpHook_ = false;
   bool quitRequested_ = false;
   bool exitChosen_ = false; // "Выход", not the close box: the program ends
 

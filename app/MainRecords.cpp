@@ -4,6 +4,7 @@
 #include "app/Main.h"
 
 #include "compose/MessageEditor.h"
+#include "net/IdAntiFreeze.h"
 #include "records/PDel_Msg.h"
 #include "records/PProtcl.h"
 #include "records/PSend_Ms.h"
@@ -11,8 +12,10 @@
 #include "settings/ErrorDisplay.h"
 
 void TfrmMain::CreateMessageEditor() {
-  if (!frmMessageEditor)
+  if (!frmMessageEditor) {
     frmMessageEditor = new TfrmMessageEditor(this, mailSettings_, Dirs.SendDir);
+    frmMessageEditor->SMTP.SetAntiFreeze(antiFreeze_.get());
+  }
 }
 
 void TfrmMain::SendExecute() {

@@ -7,8 +7,8 @@
 #include "desk/Texts.h"
 #include "platform/BaseDirectoryLock.h"
 #include "platform/CodePage.h"
+#include "platform/DiskPath.h"
 #include "platform/Errors.h"
-#include "platform/Pump.h"
 #include "settings/ErrorDisplay.h"
 #include "settings/PFrmPath.h"
 #include "settings/Translations.h"
@@ -73,9 +73,12 @@ int RunProgram(int argc, char **argv) {
   }
   if (const auto answered = AnswerWithoutWindow(options))
     return *answered;
+  // The base directory is reached through this hold for the whole run; it
+  // outlives every window.
+  DirectoryHold hold;
   std::string baseDir;
   try {
-    baseDir = ProgramBaseDir(options.Base);
+    baseDir = ProgramBaseDir(hold, options.Base);
   } catch (const Exception &e) {
     std::cerr << "mailvornex: " << Win1251ToUtf8(e.Message()) << "\n";
     ShowErrorMessage(e.Message());
@@ -88,9 +91,6 @@ int RunProgram(int argc, char **argv) {
     return 4;
   }
   LoadQtTranslations();
-  // Network waits (through the main window's pump) and archive extraction
-  // keep the windows alive through this.
-  SetPumpHook([] { QCoreApplication::processEvents(); });
 
   ProgramWindows program = CreateProgramWindows(baseDir);
   TfrmMain *frmMain = program.frmMain.get();
@@ -100,8 +100,6 @@ int RunProgram(int argc, char **argv) {
   if (QScreen *screen = QGuiApplication::primaryScreen())
     frmMain->setGeometry(screen->availableGeometry());
   frmMain->showMaximized();
-  const int code = app.exec();
-  SetPumpHook({});
-  return code;
+  return app.exec();
 }
 } // namespace mv

@@ -52,7 +52,7 @@ Loaded LoadDefault() {
   Loaded loaded;
   std::string besideExe;
   try {
-    besideExe = ToDiskPath(ExecutableDir());
+    besideExe = ExecutableDiskDir();
   } catch (const std::exception &) {
   }
   for (const char *name : kLibraryNames) {

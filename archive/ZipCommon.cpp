@@ -1,7 +1,5 @@
 #include "archive/ZipCommon.h"
 
-#include "platform/Pump.h"
-
 #include <optional>
 
 namespace {
@@ -60,7 +58,8 @@ void TZipCommon::Raise(int code, const std::string &fileName) {
 }
 
 void TZipCommon::PumpBetweenBlocks(const std::string &fileName) {
-  mv::PumpMessages();
+  if (Pump)
+    Pump();
   if (canceled_)
     Raise(aeUserCanceled, fileName);
 }

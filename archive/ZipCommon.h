@@ -25,6 +25,11 @@ public:
   // the program installs the box here (the archive library has no UI).
   std::function<void(const std::string &message)> OnShowError;
 
+  // Runs between data blocks so that whoever drives the extraction stays
+  // responsive (the window pumps its messages here); none set: no pumping,
+  // as the command line and worker threads need.
+  std::function<void()> Pump;
+
   // Asks a running extraction to stop at the next data block ("User canceled").
   void Cancel() { canceled_ = true; }
   bool Canceled() const { return canceled_; }
@@ -42,8 +47,8 @@ protected:
   void NoteFailure(TEntryFailure reason, const std::string &fileName);
   // Raise: the same report, then E_RAISE with the message's text.
   [[noreturn]] void Raise(int code, const std::string &fileName);
-  // Let the user interface breathe between data blocks; raises "User canceled"
-  // once the cancel flag is set.
+  // Runs the Pump between data blocks; raises "User canceled" once the cancel
+  // flag is set.
   void PumpBetweenBlocks(const std::string &fileName);
   void ShowError(const std::string &message);
 

@@ -115,6 +115,9 @@ bool EndSession(mv::Courier &courier) {
 }
 
 int RunCheck(const std::vector<std::string> &args) {
+  // The base directory is reached through this hold for the whole command,
+  // also when its name on disk has characters Windows-1251 cannot hold.
+  mv::DirectoryHold hold;
   std::string base;
   bool loop = false;
   bool onlyNew = false;
@@ -122,7 +125,7 @@ int RunCheck(const std::vector<std::string> &args) {
     const CliOptions given(args, {"--base"}, {"--loop", "--only-new"});
     if (!given.Has("--base"))
       throw std::runtime_error("--base is required");
-    base = mv::FromDiskPath(given.Value("--base"));
+    base = given.Value("--base");
     loop = given.Has("--loop");
     onlyNew = given.Has("--only-new");
   } catch (const std::exception &e) {
@@ -131,6 +134,7 @@ int RunCheck(const std::vector<std::string> &args) {
   }
   if (base.empty() || base.back() != '/')
     base += '/';
+  base = hold.Hold(base);
   if (!mv::DirectoryExists(base)) {
     std::cerr << "no such directory: " << mv::ToDiskPath(base) << "\n";
     return kCycleFailed;

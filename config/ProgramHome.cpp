@@ -55,21 +55,21 @@ std::string ChooseBaseDir(const std::string &programDir, bool programDirWritable
   return programDirWritable && !installed ? programDir : userDataDir;
 }
 
-std::string ProgramBaseDir(const std::string &given) {
+std::string ProgramBaseDir(DirectoryHold &hold, const std::string &given) {
   if (!given.empty()) {
     std::error_code ec;
     const std::string dir = WithSlash(std::filesystem::absolute(given, ec).lexically_normal().string());
     if (ec || !std::filesystem::is_directory(dir, ec))
       throw EInOutError("No such directory: " + FromDiskPath(given));
-    return HoldDiskDirectory(dir);
+    return hold.Hold(dir);
   }
-  const std::string programDir = ToDiskPath(ExecutableDir());
+  const std::string programDir = ExecutableDiskDir();
   const std::string dataDir = UserDataDir(std::getenv("XDG_DATA_HOME"), HomeOfUser());
   const std::string chosen = ChooseBaseDir(programDir, ::access(programDir.c_str(), W_OK) == 0, dataDir);
   if (chosen.empty())
     throw EInOutError("Cannot find the user's home directory for the program's files");
   if (chosen != programDir)
     MakePrivateDirectories(chosen);
-  return HoldDiskDirectory(chosen);
+  return hold.Hold(chosen);
 }
 } // namespace mv

@@ -8,6 +8,8 @@
 #include <string>
 
 namespace mv {
+class DirectoryHold;
+
 // The user's data directory for the program (UTF-8, trailing '/'):
 // $XDG_DATA_HOME/mailvornex/, or home + "/.local/share/mailvornex/" when
 // XDG_DATA_HOME is unset, empty or relative (a relative one is to be ignored).
@@ -19,11 +21,11 @@ std::string UserDataDir(const char *xdgDataHome, const char *home);
 std::string ChooseBaseDir(const std::string &programDir, bool programDirWritable,
                           const std::string &userDataDir);
 
-// The base directory of this process, held as HoldDiskDirectory says. With
+// The base directory of this process, held by `hold`. With
 // `given` (a directory named on the command line, UTF-8, relative to the
 // current directory or absolute) that directory, which must exist; otherwise
 // the choice above, and the user's data directory is created (mode 0700, like
 // its missing parents: Mail.ini holds passwords) when it is the choice.
 // Fails with EInOutError when there is no such directory or no home.
-std::string ProgramBaseDir(const std::string &given = std::string());
+std::string ProgramBaseDir(DirectoryHold &hold, const std::string &given = std::string());
 } // namespace mv

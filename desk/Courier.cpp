@@ -10,6 +10,7 @@
 #include "mime/ForwardedMessages.h"
 #include "mime/IdDateTime.h"
 #include "mime/Koi8.h"
+#include "net/IdAntiFreeze.h"
 #include "net/IdExceptions.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -91,8 +92,13 @@ std::string RulesKey(const std::string &baseDir) {
 
 } // namespace
 
-Courier::Courier(const WorkingDirs &dirs, ProtocolTable &table, CourierObserver &observer)
+Courier::Courier(const WorkingDirs &dirs, ProtocolTable &table, CourierObserver &observer,
+                 TIdAntiFreezeBase *antiFreeze)
     : Routing(dirs, table), Unpacking(dirs, Routing), dirs_(dirs), table_(table), observer_(observer) {
+  POP3.SetAntiFreeze(antiFreeze);
+  imapSession_.IMAP.SetAntiFreeze(antiFreeze);
+  if (antiFreeze)
+    Unpacking.SetPump([antiFreeze] { TIdAntiFreezeBase::PumpIfDue(antiFreeze, true, true); });
   Routing.OnFiled = [this](const std::string &target) { observer_.FileRouted(target); };
   Routing.Written = &Written;
   Routing.Hashes = &hashes_;

@@ -25,12 +25,17 @@
 #include <vector>
 
 class ProtocolTable;
+class TIdAntiFreezeBase;
 
 namespace mv {
 
 class Courier {
 public:
-  Courier(const WorkingDirs &dirs, ProtocolTable &table, CourierObserver &observer);
+  // antiFreeze: the window's pump, served during the sessions' network waits
+  // and between the blocks of an archive's extraction; it outlives the
+  // courier. Without one (the command line) nothing pumps.
+  Courier(const WorkingDirs &dirs, ProtocolTable &table, CourierObserver &observer,
+          TIdAntiFreezeBase *antiFreeze = nullptr);
   ~Courier();
   Courier(const Courier &) = delete;
   Courier &operator=(const Courier &) = delete;

@@ -16,6 +16,11 @@ Unpacker::Unpacker(const WorkingDirs &dirs, Router &router) : dirs_(dirs), route
   rar_.OnShowError = [](const std::string &) {};
 }
 
+void Unpacker::SetPump(const std::function<void()> &pump) {
+  zip_.Pump = pump;
+  rar_.Pump = pump;
+}
+
 std::string Unpacker::UnpackAndRoute(const std::string &staged, bool rar) {
   // ArhDir holds this archive's files alone: whatever an earlier archive or
   // a stopped run left there belongs to another message.

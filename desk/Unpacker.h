@@ -8,6 +8,7 @@
 #include "archive/UnZip.h"
 #include "config/WorkingDirs.h"
 
+#include <functional>
 #include <string>
 
 namespace mv {
@@ -22,6 +23,9 @@ public:
   // when it did not unpack whole, then routes every file found in ArhDir.
   // Returns what failed ("" when the archive unpacked whole).
   std::string UnpackAndRoute(const std::string &staged, bool rar);
+  // What the extraction runs between data blocks (the window's pump); none
+  // at first.
+  void SetPump(const std::function<void()> &pump);
 
 private:
   void RouteUnpackedFiles();

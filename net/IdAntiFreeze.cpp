@@ -1,12 +1,8 @@
 #include "net/IdAntiFreeze.h"
 
-#include "platform/Pump.h"
-
 #include <unistd.h>
 
 namespace {
-TIdAntiFreezeBase *gInstance = nullptr;
-
 // Only the main thread runs the window loop; pumping from any other thread
 // would dispatch window messages where they do not belong.
 bool IsMainThread() {
@@ -14,29 +10,18 @@ bool IsMainThread() {
 }
 } // namespace
 
-TIdAntiFreezeBase::TIdAntiFreezeBase() {
-  gInstance = this;
+bool TIdAntiFreezeBase::ShouldUse(const TIdAntiFreezeBase *antiFreeze) {
+  return antiFreeze && antiFreeze->Active && IsMainThread();
 }
 
-TIdAntiFreezeBase::~TIdAntiFreezeBase() {
-  gInstance = nullptr;
+void TIdAntiFreezeBase::PumpIfDue(TIdAntiFreezeBase *antiFreeze, bool idle, bool force) {
+  if (ShouldUse(antiFreeze) && (!antiFreeze->OnlyWhenIdle || idle || force))
+    antiFreeze->Process();
 }
 
-TIdAntiFreezeBase *TIdAntiFreezeBase::Instance() {
-  return gInstance;
-}
-
-bool TIdAntiFreezeBase::ShouldUse() {
-  return gInstance && gInstance->Active && IsMainThread();
-}
-
-void TIdAntiFreezeBase::PumpIfDue(bool idle, bool force) {
-  if (ShouldUse() && (!gInstance->OnlyWhenIdle || idle || force))
-    gInstance->Process();
-}
-
-// The hook processes all pending window messages; there is no separate
+// The pump processes all pending window messages; there is no separate
 // "handle one message" entry, so both priorities use it.
 void TIdAntiFreeze::Process() {
-  mv::PumpMessages();
+  if (FPump)
+    FPump();
 }

@@ -1,33 +1,38 @@
 #pragma once
 // The message pump the transport calls while it waits, so the window keeps
-// painting and accepting input during a blocking read, send or connect.
-// Pumping itself goes through the program's hook (platform/Pump.h); this
-// class decides when a call pumps. The most recently created instance is the
-// one in use; destroying an instance leaves the process without a pump.
+// painting and accepting input during a blocking read, send or connect. The
+// window owns one and hands it to the connections it wants kept alive
+// (TIdTCPConnection::SetAntiFreeze); a connection without one never pumps,
+// which is what the command line and worker threads need. This class decides
+// when a call pumps; the pumping itself is the function its owner gives it.
 #include "net/IdComponent.h"
+
+#include <functional>
 
 class TIdAntiFreezeBase : public TIdComponent {
 public:
-  TIdAntiFreezeBase();
-  ~TIdAntiFreezeBase() override;
-
   bool Active = true;
   int IdleTimeOut = 250; // milliseconds
   bool OnlyWhenIdle = true;
 
-  // The instance in use, or nullptr.
-  static TIdAntiFreezeBase *Instance();
-  // True when an instance exists, it is Active and the caller is the main thread.
-  static bool ShouldUse();
+  // True when there is an anti-freeze, it is Active and the caller is the
+  // main thread: only the main thread runs the window loop.
+  static bool ShouldUse(const TIdAntiFreezeBase *antiFreeze);
   // Pumps when in use and (not OnlyWhenIdle, or idle, or force).
-  static void PumpIfDue(bool idle, bool force = false);
+  static void PumpIfDue(TIdAntiFreezeBase *antiFreeze, bool idle, bool force = false);
 
 protected:
   virtual void Process() = 0;
 };
 
 class TIdAntiFreeze : public TIdAntiFreezeBase {
+public:
+  // pump processes the pending window messages (the window gives Qt's processEvents).
+  explicit TIdAntiFreeze(std::function<void()> pump) : FPump(std::move(pump)) {}
+
 protected:
-  // Processes pending window messages through the program's pump hook.
   void Process() override;
+
+private:
+  std::function<void()> FPump;
 };

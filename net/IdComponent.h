@@ -1,9 +1,7 @@
 #pragma once
-// The root of the network and message classes. Every live component counts
-// towards a process-wide total under one lock: the first one creates the
-// shared socket adapter (GStack), the last one to go frees it. Components
-// also carry the work notifications that report transfer progress, kept
-// apart for reading and for writing, each with its own nesting level.
+// The root of the network and message classes. Components carry the work
+// notifications that report transfer progress, kept apart for reading and
+// for writing, each with its own nesting level.
 #include <cstdint>
 #include <functional>
 
@@ -27,12 +25,6 @@ public:
 
 class TIdComponent : public TIdBaseComponent {
 public:
-  TIdComponent();
-  ~TIdComponent() override;
-
-  // Number of live components in the process (the socket adapter lives while it is above 0).
-  static int InstanceCount();
-
   // Raises the nesting level of `mode`; going from 0 to 1 records the expected
   // total, zeroes the running count and calls OnWorkBegin.
   void BeginWork(TWorkMode mode, std::int64_t size = 0);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class TIdAntiFreezeBase;
+
 // Time-limit arguments: -1 asks for the owner's default, -2 waits without limit.
 constexpr int IdTimeoutDefault = -1;
 constexpr int IdTimeoutInfinite = -2;
@@ -42,6 +44,9 @@ public:
   int WriteTimeout = IdTimeoutInfinite;
   // The socket error number (table numbering) of the last failed Receive or Send.
   virtual int LastError() const { return 0; }
+  // The pump this channel's waits serve, or nullptr for none; its connection
+  // sets it (TIdTCPConnection::SetAntiFreeze).
+  TIdAntiFreezeBase *AntiFreeze = nullptr;
 
 protected:
   bool FOpen = false;

@@ -53,13 +53,13 @@ void TIdIOHandlerSocket::ConnectTo(const std::string &host, int port, int timeou
   FBinding->IP = BoundIP;
   FBinding->Port = BoundPort;
   FBinding->Bind();
-  FBinding->PeerIP = GStack->ResolveHost(host);
+  FBinding->PeerIP = TIdStack::ResolveHost(host);
   FBinding->PeerPort = port;
   // Nagle's algorithm stays on: commands go out as whole lines anyway.
   const int noDelay = 0;
   setsockopt(FBinding->Handle(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
   if (timeout == IdTimeoutDefault || timeout == 0)
-    timeout = TIdAntiFreezeBase::ShouldUse() ? DefaultConnectTimeout : IdTimeoutInfinite;
+    timeout = TIdAntiFreezeBase::ShouldUse(AntiFreeze) ? DefaultConnectTimeout : IdTimeoutInfinite;
   WaitForConnect(timeout);
 }
 
@@ -71,15 +71,14 @@ void TIdIOHandlerSocket::WaitForConnect(int timeout) {
     if (timeout == IdTimeoutInfinite) {
       finished = FBinding->WaitConnected(IdTimeoutInfinite);
     } else {
-      const TIdAntiFreezeBase *pump =
-          TIdAntiFreezeBase::ShouldUse() ? TIdAntiFreezeBase::Instance() : nullptr;
+      TIdAntiFreezeBase *pump = TIdAntiFreezeBase::ShouldUse(AntiFreeze) ? AntiFreeze : nullptr;
       const int slice = pump ? std::max(1, std::min(pump->IdleTimeOut, 125)) : kConnectSliceWithoutPump;
       const auto start = std::chrono::steady_clock::now();
       finished = false;
       while (!finished && timeout - ElapsedMs(start) >= slice) {
         finished = FBinding->WaitConnected(slice);
         if (!finished)
-          TIdAntiFreezeBase::PumpIfDue(true);
+          TIdAntiFreezeBase::PumpIfDue(pump, true);
       }
       if (!finished)
         finished = FBinding->WaitConnected(std::max(0, timeout - ElapsedMs(start)));
@@ -98,14 +97,15 @@ bool TIdIOHandlerSocket::WaitReadable(int milliseconds) {
     throw EIdConnClosedGracefully();
   // Each wait is followed by a pump call; with the pump in use a long wait is
   // cut into IdleTimeOut pieces so the window is served at least that often.
-  auto waitOnce = [this](int ms) {
+  TIdAntiFreezeBase *pump = AntiFreeze;
+  auto waitOnce = [this, pump](int ms) {
     const bool readable = FBinding->Readable(ms);
-    TIdAntiFreezeBase::PumpIfDue(!readable);
+    TIdAntiFreezeBase::PumpIfDue(pump, !readable);
     return readable;
   };
-  if (!TIdAntiFreezeBase::ShouldUse())
+  if (!TIdAntiFreezeBase::ShouldUse(pump))
     return waitOnce(milliseconds);
-  const int idle = TIdAntiFreezeBase::Instance()->IdleTimeOut;
+  const int idle = pump->IdleTimeOut;
   if (milliseconds == IdTimeoutInfinite) {
     while (!waitOnce(idle)) {
     }

@@ -312,8 +312,9 @@ void TIdIOHandlerTLS::FailHandshake(const std::string &detail) {
 
 bool TIdIOHandlerTLS::WaitWritable(int milliseconds) {
   const auto start = std::chrono::steady_clock::now();
-  const bool pump = TIdAntiFreezeBase::ShouldUse();
-  const int idle = pump ? TIdAntiFreezeBase::Instance()->IdleTimeOut : IdTimeoutInfinite;
+  TIdAntiFreezeBase *antiFreeze = AntiFreeze;
+  const bool pump = TIdAntiFreezeBase::ShouldUse(antiFreeze);
+  const int idle = pump ? antiFreeze->IdleTimeOut : IdTimeoutInfinite;
   for (;;) {
     const int left = Remaining(milliseconds, start);
     int wait = left;
@@ -321,7 +322,7 @@ bool TIdIOHandlerTLS::WaitWritable(int milliseconds) {
       wait = left == IdTimeoutInfinite ? idle : std::min(left, idle);
     pollfd entry{Binding()->Handle(), POLLOUT, 0};
     const int rc = poll(&entry, 1, wait == IdTimeoutInfinite ? -1 : wait);
-    TIdAntiFreezeBase::PumpIfDue(false);
+    TIdAntiFreezeBase::PumpIfDue(antiFreeze, false);
     // A failed poll is left to the next write to report.
     if (rc != 0 && !(rc < 0 && errno == EINTR))
       return true;

@@ -30,7 +30,7 @@ void TIdSMTP::Connect(int timeout) {
   TIdTCPClient::Connect(timeout);
   try {
     ReadReply(220);
-    const std::string name = HeloName.empty() ? GStack->HostName() : HeloName;
+    const std::string name = HeloName.empty() ? TIdStack::HostName() : HeloName;
     Greet(name);
     if (TLS.Mode == TIdTLSOptions::tlsStartTLS)
       SwitchToTLS(name);

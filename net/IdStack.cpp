@@ -90,7 +90,7 @@ std::string TIdStack::ResolveHost(const std::string &host) {
   if (rc != 0 || !found)
     mv::RaiseSocketError(rc != 0 ? TranslateResolverError(rc) : mv::wsa::HostNotFound);
   const auto *inet = reinterpret_cast<const sockaddr_in *>(found->ai_addr);
-  const std::string text = FormatIPv4(ntohl(inet->sin_addr.s_addr));
+  std::string text = FormatIPv4(ntohl(inet->sin_addr.s_addr));
   freeaddrinfo(found);
   return text;
 }
@@ -106,6 +106,6 @@ int TIdStack::TranslateErrno(int error) {
   return mv::wsa::FromErrno(error);
 }
 
-int TIdStack::WSGetLastError() const {
+int TIdStack::WSGetLastError() {
   return TranslateErrno(errno);
 }

@@ -18,6 +18,14 @@ void TIdTCPConnection::SetIOHandler(TIdIOHandler *handler) {
     FOwnedIOHandler.reset();
   }
   FIOHandler = handler;
+  if (FIOHandler)
+    FIOHandler->AntiFreeze = FAntiFreeze;
+}
+
+void TIdTCPConnection::SetAntiFreeze(TIdAntiFreezeBase *antiFreeze) {
+  FAntiFreeze = antiFreeze;
+  if (FIOHandler)
+    FIOHandler->AntiFreeze = antiFreeze;
 }
 
 void TIdTCPConnection::SetOwnedIOHandler(std::unique_ptr<TIdIOHandler> handler) {

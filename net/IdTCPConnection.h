@@ -1,7 +1,7 @@
 #pragma once
 // A blocking, line-oriented connection over an exchangeable channel (a socket
 // or a file stream), with the command/reply exchange of the mail protocols.
-// Every wait hands control to the message pump (IdAntiFreeze.h).
+// Every wait hands control to the message pump it was given (IdAntiFreeze.h).
 #include "net/IdComponent.h"
 #include "net/IdIOHandler.h"
 #include "net/IdRFCReply.h"
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+class TIdAntiFreezeBase;
 class TIdStream;
 
 enum TIdMaxLineAction { maException, maSplit };
@@ -41,6 +42,12 @@ public:
   // socket channel the client created itself is freed at Disconnect.
   TIdIOHandler *IOHandler() const { return FIOHandler; }
   void SetIOHandler(TIdIOHandler *handler);
+
+  // The pump served during every wait of this connection and of its channel
+  // (the window's, which outlives the connection), or nullptr, the default:
+  // no pumping.
+  TIdAntiFreezeBase *AntiFreeze() const { return FAntiFreeze; }
+  void SetAntiFreeze(TIdAntiFreezeBase *antiFreeze);
 
   // Orderly close; protocol clients send their farewell first.
   virtual void Disconnect();
@@ -131,6 +138,7 @@ private:
   // Closes the channel after a failure that left the connection unusable.
   void CloseBrokenChannel(TIdIOHandler &channel);
 
+  TIdAntiFreezeBase *FAntiFreeze = nullptr;
   TIdIOHandler *FIOHandler = nullptr;
   std::unique_ptr<TIdIOHandler> FOwnedIOHandler;
   // The pump runs window events in the middle of a wait, and one of them may

@@ -45,7 +45,7 @@ int TIdTCPConnection::FillInputBuffer(bool raiseIfDisconnected, int timeout, boo
       }
       count = receive(false);
     } else {
-      TIdAntiFreezeBase::PumpIfDue(false);
+      TIdAntiFreezeBase::PumpIfDue(FAntiFreeze, false);
     }
     FInputMayBePending = count == wanted;
     if (count == 0)

@@ -55,7 +55,7 @@ void TIdTCPConnection::SendBytes(const char *bytes, int count) {
         CloseBrokenChannel(*channel);
       mv::RaiseSocketError(error);
     }
-    TIdAntiFreezeBase::PumpIfDue(false);
+    TIdAntiFreezeBase::PumpIfDue(FAntiFreeze, false);
     if (n == 0)
       FClosedGracefully = true;
     CheckDisconnected(true, false);

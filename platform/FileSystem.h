@@ -2,6 +2,8 @@
 // File-system helpers. Every path here is Windows-1251 text with '/' as the
 // separator; the conversion to the UTF-8 names on disk happens inside.
 // Failures raise EInOutError unless the function says it returns false.
+#include "platform/DiskPath.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,19 +21,6 @@ bool SearchMaskMatches(const std::string &name, const std::string &mask);
 void ListFiles(const std::string &dir, const std::string &mask, std::vector<std::string> &out);
 
 namespace mv {
-std::string ToDiskPath(const std::string &path1251);   // Windows-1251 -> UTF-8
-std::string FromDiskPath(const std::string &pathUtf8); // UTF-8 -> Windows-1251
-
-// The Windows-1251 path by which the program holds a directory given by its
-// name on disk (UTF-8, trailing '/'). When that name has characters
-// Windows-1251 cannot hold ('é', CJK), they show as '?' in the returned text,
-// and from then on ToDiskPath turns every path that begins with that text
-// into one under the exact directory (FromDiskPath the other way), so files
-// under it are found where they are. A directory literally named with those
-// '?' in the same place is then out of reach; the program holds only its own
-// directory this way.
-std::string HoldDiskDirectory(const std::string &diskDir);
-
 bool FileExists(const std::string &path);
 bool DirectoryExists(const std::string &path);
 // Creates the directory and its missing parents; true when it exists afterwards.
@@ -76,9 +65,9 @@ std::string NewTempFile(const std::string &prefix = "", const std::string &suffi
 // Removes the temporary files of processes that no longer exist (a killed
 // run's); returns how many.
 int RemoveStaleTempFiles();
-// The directory of the running executable, with a trailing '/', held as
-// HoldDiskDirectory says.
-std::string ExecutableDir();
+// The directory of the running executable as named on disk (UTF-8), with a
+// trailing '/'; a DirectoryHold gives the text to use it by.
+std::string ExecutableDiskDir();
 // Free space of the file system holding path, in bytes (-1 when unknown).
 std::int64_t FreeDiskSpace(const std::string &path);
 } // namespace mv

@@ -4,7 +4,6 @@
 
 #include "RarBuilder.h"
 #include "RarTestSupport.h"
-#include "platform/Pump.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +25,6 @@ protected:
       errors_.emplace_back(code, file);
     };
     unrar_.OnShowError = [this](const std::string &message) { shown_.push_back(message); };
-  }
-  void TearDown() override {
-    mv::SetPumpHook({});
-    RarTest::TearDown();
   }
   // The courier's sequence for one attachment.
   int Extract(const std::string &archive) {
@@ -211,10 +206,10 @@ TEST_F(UnRarTest, MasksSelectEntriesAndTheRestAreSkipped) {
 
 TEST_F(UnRarTest, CancelStopsBetweenBlocksAndLeavesNoPartialFile) {
   int pumps = 0;
-  mv::SetPumpHook([&] {
+  unrar_.Pump = [&] {
     if (++pumps == 1)
       unrar_.Cancel();
-  });
+  };
   EXPECT_EQ(
       Extract(Archive("big.rar", BuildRar5({{"big.bin", std::string(4 << 20, 'B')}, {"next.txt", "n"}}))), 0);
   EXPECT_GE(pumps, 1);

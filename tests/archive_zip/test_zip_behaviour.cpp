@@ -3,7 +3,6 @@
 // scheme, the declared-size cap and the disk reserve, the message pump.
 #include "ZipTestKit.h"
 #include "platform/FileSystem.h"
-#include "platform/Pump.h"
 
 #include <gtest/gtest.h>
 
@@ -322,7 +321,7 @@ TEST_F(ZipBehaviour, EntryLargerThanTheFreeSpaceIsSkipped) {
 
 TEST_F(ZipBehaviour, PumpRunsBetweenBlocksAndCancelStopsTheRun) {
   int pumps = 0;
-  mv::SetPumpHook([&] { ++pumps; });
+  zip.Pump = [&] { ++pumps; };
   Entry big = Stored("big.bin", MixedData(10 * 32768, 5));
   big.method = 8;
   EXPECT_EQ(Extract({big, Stored("after.txt", "a")}), 2);
@@ -330,9 +329,8 @@ TEST_F(ZipBehaviour, PumpRunsBetweenBlocksAndCancelStopsTheRun) {
 
   Heard heard;
   heard.Attach(zip);
-  mv::SetPumpHook([&] { zip.Cancel(); });
+  zip.Pump = [&] { zip.Cancel(); };
   EXPECT_EQ(zip.Extract(), 0);
-  mv::SetPumpHook({});
   EXPECT_TRUE(heard.Has("User canceled"));
   EXPECT_TRUE(zip.Canceled());
 }

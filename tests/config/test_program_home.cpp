@@ -46,7 +46,8 @@ TEST(ProgramHome, ACopyInAWritableDirectoryKeepsItsFilesBesideItself) {
 }
 
 TEST(ProgramHome, TheBuiltProgramKeepsItsFilesBesideItselfAsBefore) {
-  EXPECT_EQ(mv::ProgramBaseDir(), mv::ExecutableDir());
+  mv::DirectoryHold hold;
+  EXPECT_EQ(mv::ProgramBaseDir(hold), hold.Hold(mv::ExecutableDiskDir()));
 }
 
 TEST(ProgramHome, ADirectoryGivenOnTheCommandLineMustExistAndIsMadeAbsolute) {
@@ -54,9 +55,11 @@ TEST(ProgramHome, ADirectoryGivenOnTheCommandLineMustExistAndIsMadeAbsolute) {
   std::filesystem::create_directory(scratch.Utf8Path() + "base");
   const std::string previous = std::filesystem::current_path();
   std::filesystem::current_path(scratch.Utf8Path());
-  EXPECT_EQ(mv::ProgramBaseDir("base"), scratch.Win1251Path() + "base/");
-  EXPECT_EQ(mv::ProgramBaseDir("./base/"), scratch.Win1251Path() + "base/");
-  mvtest::ExpectError<EInOutError>([] { mv::ProgramBaseDir("missing"); }, "No such directory: missing");
+  mv::DirectoryHold hold;
+  EXPECT_EQ(mv::ProgramBaseDir(hold, "base"), scratch.Win1251Path() + "base/");
+  EXPECT_EQ(mv::ProgramBaseDir(hold, "./base/"), scratch.Win1251Path() + "base/");
+  mvtest::ExpectError<EInOutError>([&] { mv::ProgramBaseDir(hold, "missing"); },
+                                   "No such directory: missing");
   std::filesystem::current_path(previous);
 }
 } // namespace

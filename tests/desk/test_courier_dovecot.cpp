@@ -184,6 +184,15 @@ TEST(CourierCommand, UsageSettingsAndConnectionFailuresHaveTheirExitStatus) {
   EXPECT_EQ(placeholder.status, 1);
   EXPECT_NE(placeholder.err.find("never made"), std::string::npos) << placeholder.err;
   EXPECT_TRUE(std::filesystem::exists(mv::Win1251ToUtf8(never.Base()) + "Protocol/Protocol.db"));
+  // A directory whose name Windows-1251 cannot hold is used as it is named.
+  const std::string lossy = mv::Win1251ToUtf8(never.Base()) + "caf\xC3\xA9/";
+  std::filesystem::create_directory(lossy);
+  EXPECT_EQ(Shell(kCli + " check --base " + lossy + " >/dev/null 2>" + lossy + "err.txt"), 1);
+  EXPECT_NE(ReadBytes(lossy + "err.txt")
+                .find("never made: set the mail server, user and password in " + lossy + "Mail.ini"),
+            std::string::npos)
+      << ReadBytes(lossy + "err.txt");
+  EXPECT_TRUE(std::filesystem::exists(lossy + "Protocol/Protocol.db"));
   const CheckRun refusedRun = Check(refused);
   EXPECT_EQ(refusedRun.status, 1);
   EXPECT_NE(refusedRun.err.find("Сервер 127.0.0.1:1 не отвечает: соединение отклонено."), std::string::npos)

@@ -7,6 +7,7 @@
 #include "ScriptedPeer.h"
 #include "desk/Courier.h"
 #include "records/mData.h"
+#include "tests/net/PumpCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,33 @@ struct CourierFixture : ::testing::Test {
 
 void EmptyMailboxSession(ScriptedPeer &peer) {
   peer.Line("+OK ready").Reply("+OK").Reply("+OK").Reply("+OK 0 0").Reply("+OK").Line(".").Reply("-ERR");
+}
+
+TEST_F(CourierFixture, ACourierGivenThePumpServesItInItsSessionAndWhileItUnpacks) {
+  PumpCounter pump;
+  mv::Courier pumped{base.Dirs, data.Protocol, observer, &pump.AntiFreeze};
+  ScriptedPeer peer;
+  EmptyMailboxSession(peer);
+  peer.Reply("+OK bye");
+  peer.Start();
+  Account(peer.Port());
+  pumped.Settings = courier.Settings;
+  ASSERT_TRUE(pumped.CheckMailExecute());
+  EXPECT_TRUE(pumped.QuitExecute());
+  EXPECT_GT(pump.Calls, 0);
+
+  // Enough text for many blocks of inflated output.
+  std::string text;
+  for (int i = 0; i < 40000; ++i)
+    text += "line " + std::to_string(i) + "\n";
+  const std::string temp = mv::Win1251ToUtf8(base.Dirs.TempDir);
+  WriteBytes(temp + "lines.txt", text);
+  ASSERT_EQ(Shell("cd " + temp + " && zip -q lines.zip lines.txt && rm lines.txt"), 0);
+  TIdMessage message;
+  pumped.Routing.BeginMessage(message);
+  pump.Calls = 0;
+  EXPECT_EQ(pumped.Unpacking.UnpackAndRoute(base.Dirs.TempDir + "lines.zip", false), "");
+  EXPECT_GT(pump.Calls, 0);
 }
 
 TEST_F(CourierFixture, ASessionTheServerDroppedIsReplacedQuietly) {

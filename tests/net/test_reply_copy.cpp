@@ -123,6 +123,7 @@ TEST(ReceiveNow, OverASocketBytesArriveWholeThePumpRunsAndTheTimeLimitHolds) {
   client.MaxLineLength = 0;
   client.ReadTimeout = 200;
   PumpCounter pump;
+  client.SetAntiFreeze(&pump.AntiFreeze);
   client.Connect();
   EXPECT_TRUE(client.ReadLine() == line);
   // At least one pump for each receive, as when each one waited.

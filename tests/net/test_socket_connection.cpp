@@ -145,6 +145,7 @@ TEST(SocketConnection, UnansweredConnectTimesOutWhilePumping) {
   SaturatedListener listener;
   PumpCounter pump;
   TIdTCPClient client;
+  client.SetAntiFreeze(&pump.AntiFreeze);
   ExpectError<EIdConnectTimeout>([&] { Dial(client, "127.0.0.1", listener.Port, 600); },
                                  "Connect timed out.");
   // However late the process is scheduled, the wait pumps after its first
@@ -159,9 +160,13 @@ TEST(SocketConnection, ServerThatNeverAnswersKeepsTheReadWaitingAndPumping) {
   PumpCounter pump(20);
   TIdTCPClient client;
   Dial(client, "127.0.0.1", peer.Port());
-  // A finite ReadTimeout shows the wait pumps; the default waits until a
-  // window event (here the fifth pump call) closes the connection.
+  // A finite ReadTimeout shows the wait pumps once the connection is given
+  // the pump, and not before; the default waits until a window event (here
+  // the fifth pump call) closes the connection.
   client.ReadTimeout = 100;
+  EXPECT_THROW(client.ReadLine(), EIdReadTimeout);
+  EXPECT_EQ(pump.Calls, 0);
+  client.SetAntiFreeze(&pump.AntiFreeze);
   EXPECT_THROW(client.ReadLine(), EIdReadTimeout);
   EXPECT_GE(pump.Calls, 1);
   client.ReadTimeout = 0;
@@ -255,9 +260,8 @@ TEST(SocketStack, IPv4LiteralForms) {
   for (const char *bad : {"256.1.1.1", "1.2.65536", "1.16777216", "4294967296", "1.2.3.4.5", "1..2", "1.2.",
                           "", "a.b.c.d", "1.2.3.-4", " 1.2.3.4", "0x7f.1"})
     EXPECT_FALSE(TIdStack::ParseIPv4Literal(bad, address)) << bad;
-  TIdTCPClient holder; // keeps GStack alive
-  EXPECT_EQ(GStack->ResolveHost("LocalHost"), "127.0.0.1");
-  EXPECT_EQ(GStack->ResolveHost("127.1"), "127.1");
+  EXPECT_EQ(TIdStack::ResolveHost("LocalHost"), "127.0.0.1");
+  EXPECT_EQ(TIdStack::ResolveHost("127.1"), "127.1");
 }
 
 TEST(SocketStack, LinuxErrorsMapToTheTableNumbers) {
@@ -277,15 +281,4 @@ TEST(SocketStack, LinuxErrorsMapToTheTableNumbers) {
   EXPECT_EQ(mv::SocketErrorText(10058), "Cannot send or receive after socket is closed.");
   EXPECT_EQ(mv::SocketErrorText(11001), "Host not found.");
   EXPECT_EQ(mv::SocketErrorText(11002), "");
-}
-
-TEST(NetComponents, TheSharedStackLivesWhileComponentsDo) {
-  EXPECT_EQ(GStack, nullptr);
-  {
-    TIdTCPClient one;
-    TIdTCPClient two;
-    EXPECT_NE(GStack, nullptr);
-    EXPECT_EQ(TIdComponent::InstanceCount(), 2);
-  }
-  EXPECT_EQ(GStack, nullptr);
 }

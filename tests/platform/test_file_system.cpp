@@ -148,10 +148,10 @@ TEST(FileSystem, TempFilesAreNewEmptyAndThoseOfEndedProcessesAreRemoved) {
 }
 
 TEST(FileSystem, ExecutableDirIsTheTestProgramsDirectory) {
-  const std::string exeDir = mv::ExecutableDir();
+  const std::string exeDir = mv::ExecutableDiskDir();
   ASSERT_FALSE(exeDir.empty());
   EXPECT_EQ(exeDir.back(), '/');
-  EXPECT_TRUE(mv::DirectoryExists(exeDir));
+  EXPECT_TRUE(std::filesystem::is_directory(exeDir));
   EXPECT_EQ(exeDir, std::string(MV_BINARY_DIR) + "/bin/");
 }
 
@@ -173,7 +173,15 @@ TEST(FileSystem, AProgramDirectoryOutsideWindows1251IsReachedExactly) {
     SCOPED_TRACE(n.name);
     const std::string disk = scratch.Utf8Path() + n.name + "/";
     ASSERT_TRUE(std::filesystem::create_directory(disk));
-    const std::string base = mv::HoldDiskDirectory(disk);
+    std::string base;
+    {
+      // A hold that goes takes its directory with it.
+      mv::DirectoryHold passing;
+      base = passing.Hold(disk);
+    }
+    EXPECT_EQ(mv::ToDiskPath(base) != disk, n.lossy);
+    mv::DirectoryHold hold;
+    base = hold.Hold(disk);
     EXPECT_EQ(base.find('?') != std::string::npos, n.lossy);
     EXPECT_EQ(mv::ToDiskPath(base), disk);
     EXPECT_TRUE(mv::DirectoryExists(base));

@@ -9,7 +9,6 @@
 #include "desk/Courier.h"
 #include "htmlview/HtmlView.h"
 #include "platform/IniFile.h"
-#include "platform/Pump.h"
 #include "settings/QtText.h"
 #include "tests/desk/DeskTestKit.h"
 #include "tests/qt_dialogs/QtTestSupport.h"
@@ -48,11 +47,6 @@ TEST(MainCycle, ACycleListsShowsAndFilesThroughTheWindow) {
   base.Account(server.Port(), false);
   base.Rules({{"*.pdf", "", base.Target("Bank"), 0}});
   TfrmMain w(base.Base());
-  // Network waits let the window breathe, as in the program.
-  mv::SetPumpHook([] { QCoreApplication::processEvents(); });
-  struct Unhook {
-    ~Unhook() { mv::SetPumpHook({}); }
-  } unhook;
 
   // Samples the status text at every pass of the event loop the cycle makes,
   // and fires one extra tick inside the running cycle.
@@ -162,10 +156,6 @@ TEST(MainCycle, AnImapMailboxIsCheckedAsSoonAsTheServerAnnouncesNewMail) {
     ini.WriteString("Imap", "ServerPassword", DovecotServer::Password);
   }
   TfrmMain w(base.Base());
-  mv::SetPumpHook([] { QCoreApplication::processEvents(); });
-  struct Unhook {
-    ~Unhook() { mv::SetPumpHook({}); }
-  } unhook;
   w.Timer1->setInterval(300 * 1000); // only an announcement can start a check in time
   w.CheckMailExecute();
   ASSERT_EQ(base.Files(base.Target("Bank")), std::vector<std::string>{"a.pdf"});
