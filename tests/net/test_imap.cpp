@@ -156,7 +156,7 @@ TEST(IMAP4, RefusalsAndBrokenSessions) {
   using Run = std::function<void(TIdIMAP4 &, const ScriptedPeer &)>;
   // Logs in, then does action.
   const auto after = [](std::function<void(TIdIMAP4 &)> action) -> Run {
-    return [action](TIdIMAP4 &imap, const ScriptedPeer &peer) {
+    return [action = std::move(action)](TIdIMAP4 &imap, const ScriptedPeer &peer) {
       Connect(imap, peer);
       action(imap);
     };
