@@ -70,7 +70,7 @@ else
 fi
 if [[ ${#sources[@]} -gt 0 ]]; then
   printf '%s\n' "${sources[@]}" |
-    xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --header-filter="$filter" \
+    xargs -P "$jobs" -n 1 clang-tidy -p "$build" --quiet --header-filter="$filter" \
       --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error \
       2> >(grep -v ' warnings\? generated\.$' >&2) || status=1
 fi
