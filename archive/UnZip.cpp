@@ -309,7 +309,7 @@ std::string TUnZip::UnclaimedPath(const std::string &outputPath, const std::stri
   const std::size_t slash = outputPath.find_last_of('/') + 1;
   const std::string dir = outputPath.substr(0, slash), file = outputPath.substr(slash);
   for (int k = 1;; ++k) {
-    const std::string candidate = dir + "C" + std::to_string(k) + "_" + file;
+    std::string candidate = dir + "C" + std::to_string(k) + "_" + file;
     if (!mv::FileExists(candidate) && claimed_.insert(candidate).second) {
       failed_.push_back({name, TEntryFailure::NameCollision, candidate});
       return candidate;

@@ -1,11 +1,11 @@
 // msg-extract FILE DIR: every named attachment of a message into DIR.
 #include "cli/Command.h"
-#include "platform/Sha256.h"
 #include "mime/ForwardedMessages.h"
 #include "mime/IdMessage.h"
 #include "mime/Koi8.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/Sha256.h"
 
 #include <iostream>
 

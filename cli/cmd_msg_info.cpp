@@ -1,10 +1,10 @@
 // msg-info FILE: a message file as one JSON object (UTF-8).
 #include "cli/Command.h"
-#include "platform/Sha256.h"
 #include "mime/BodyText.h"
 #include "mime/IdMessage.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/Sha256.h"
 
 #include <nlohmann/json.hpp>
 

@@ -108,7 +108,7 @@ std::string SendAndKeepCopy(TIdSMTP &smtp, TIdMessage &message, const std::strin
     throw;
   }
   smtp.Disconnect();
-  const std::string path = FreeSentCopyPath(sendDir);
+  std::string path = FreeSentCopyPath(sendDir);
   message.WriteToFile(path);
   return path;
 }

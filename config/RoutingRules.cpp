@@ -41,7 +41,18 @@ std::optional<int> ReadRuleCount(const std::string &baseDir) {
 }
 
 std::vector<RoutingRule> ReadRoutingRules(const std::string &baseDir) {
-  return ReadRulesForSender(baseDir, [](const std::string &) { return true; });
+  std::vector<RoutingRule> rules;
+  // One state of the file for the whole list: a save in between cannot mix
+  // two lists.
+  const std::shared_ptr<const IniText> ini = RulesIni(baseDir).Snapshot();
+  const std::optional<int> count = RuleCount(*ini);
+  if (!count)
+    return rules;
+  for (int n = 1; n <= *count; ++n)
+    rules.push_back({ini->ReadString("FilePath", RuleKey('F', n), ""),
+                     ini->ReadString("FilePath", RuleKey('A', n), ""),
+                     ini->ReadString("FilePath", RuleKey('P', n), ""), n});
+  return rules;
 }
 
 void WriteRoutingRules(const std::string &baseDir, const std::vector<RoutingRule> &rules) {
@@ -64,30 +75,12 @@ bool SenderMatches(const std::string &addressMask, const std::string &sender) {
   return addressMask.empty() || MatchMask(sender, addressMask);
 }
 
-std::vector<RoutingRule> ReadRulesForSender(const std::string &baseDir,
-                                            const std::function<bool(const std::string &)> &senderMatches) {
-  std::vector<RoutingRule> rules;
-  // One state of the file for the whole list: a save in between cannot mix
-  // two lists.
-  const std::shared_ptr<const IniText> ini = RulesIni(baseDir).Snapshot();
-  const std::optional<int> count = RuleCount(*ini);
-  if (!count)
-    return rules;
-  for (int n = 1; n <= *count; ++n) {
-    RoutingRule rule;
-    rule.Number = n;
-    rule.AddressMask = ini->ReadString("FilePath", RuleKey('A', n), "");
-    if (!senderMatches(rule.AddressMask))
-      continue;
-    rule.FileMask = ini->ReadString("FilePath", RuleKey('F', n), "");
-    rule.Directory = ini->ReadString("FilePath", RuleKey('P', n), "");
-    rules.push_back(std::move(rule));
-  }
-  return rules;
-}
-
-std::vector<RoutingRule> ReadRulesForSender(const std::string &baseDir, const std::string &sender) {
-  return ReadRulesForSender(
-      baseDir, [&sender](const std::string &addressMask) { return SenderMatches(addressMask, sender); });
+std::optional<RoutingRule> ChooseRule(const std::vector<RoutingRule> &rules, const std::string &fileName,
+                                      const std::string &sender) {
+  for (const RoutingRule &rule : rules)
+    if (!rule.Directory.empty() && SenderMatches(rule.AddressMask, sender) &&
+        SearchMaskMatches(fileName, rule.FileMask.empty() ? "*" : rule.FileMask))
+      return rule;
+  return std::nullopt;
 }
 } // namespace mv

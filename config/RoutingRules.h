@@ -3,7 +3,6 @@
 // [Count] CNT. Read afresh at every call, each call from one state of the file.
 #include "config/Config.h"
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,12 +33,11 @@ void WriteRoutingRules(const std::string &baseDir, const std::vector<RoutingRule
 // everyone, otherwise MatchMask (letter case significant).
 bool SenderMatches(const std::string &addressMask, const std::string &sender);
 
-// The routing reader: for n = 1..CNT reads A n first and, only when
-// senderMatches(A n) holds, F n and P n. Returns the rules whose sender
-// matched, in order, with Number set. Empty without [Count].
-std::vector<RoutingRule>
-ReadRulesForSender(const std::string &baseDir,
-                   const std::function<bool(const std::string &addressMask)> &senderMatches);
-// The same with the ordinary address test (SenderMatches against sender).
-std::vector<RoutingRule> ReadRulesForSender(const std::string &baseDir, const std::string &sender);
+// The rule that decides where a file goes: the first whose directory is set
+// (one without would file into whatever the current directory happens to
+// be), whose file mask matches the file's name (letter case ignored; empty
+// matches every name) and whose sender mask admits the sender (letter case
+// counts; empty admits everyone). None: no rule takes the file.
+std::optional<RoutingRule> ChooseRule(const std::vector<RoutingRule> &rules, const std::string &fileName,
+                                      const std::string &sender);
 } // namespace mv

@@ -68,15 +68,6 @@ void Router::BeginMessage(TIdMessage &message) {
   RecordedRows.clear();
 }
 
-std::optional<RoutingRule> ChooseRule(const std::vector<RoutingRule> &rules, const std::string &fileName,
-                                      const std::string &sender) {
-  for (const RoutingRule &rule : rules)
-    if (!rule.Directory.empty() && SenderMatches(rule.AddressMask, sender) &&
-        SearchMaskMatches(fileName, rule.FileMask.empty() ? "*" : rule.FileMask))
-      return rule;
-  return std::nullopt;
-}
-
 bool Router::RouteFile(const std::string &staged) {
   const std::optional<RoutingRule> rule =
       ChooseRule(ReadRoutingRules(dirs_.BaseDir), FileNamePart(staged), SenderAddress(*message_));

@@ -38,14 +38,6 @@ std::string SenderAddress(const TIdMessage &message);
 // separator, "?" or "!", or made only of dots and blanks ("." and "..").
 bool IsUnsafeFileName(const std::string &name);
 
-// The rule that decides where a file goes: the first whose directory is set
-// (one without would file into whatever the current directory happens to
-// be), whose file mask matches the file's name (letter case ignored; empty
-// matches every name) and whose sender mask admits the sender (letter case
-// counts; empty admits everyone). None: no rule takes the file.
-std::optional<RoutingRule> ChooseRule(const std::vector<RoutingRule> &rules, const std::string &fileName,
-                                      const std::string &sender);
-
 class Router {
 public:
   // Second files of one name in one message shift the message date by this

@@ -154,7 +154,8 @@ TDateTime LocalUtcOffset() {
   if (now == static_cast<std::time_t>(-1) || localtime_r(&now, &local) == nullptr)
     throw EIdFailedToRetreiveTimeZoneInfo("Failed attempting to retrieve time zone information.");
   // Whole minutes, as the zone tables give them.
-  return static_cast<double>(local.tm_gmtoff / 60) / 1440.0;
+  const long minutes = local.tm_gmtoff / 60;
+  return static_cast<double>(minutes) / 1440.0;
 }
 
 std::string FormatZoneOffset(TDateTime offset, bool gmt) {

@@ -215,7 +215,7 @@ std::string DecodeHeaderWords(const std::string &value) {
 
 std::string EncodeHeaderWords(const std::string &value, const std::string &specials, char letter,
                               TTransfer transfer, const std::string &charset) {
-  const std::string text = transfer == trIso2022Jp ? ShiftJisToJis(value) : value;
+  std::string text = transfer == trIso2022Jp ? ShiftJisToJis(value) : value;
   if (letter == '8')
     return text;
   std::string result;

@@ -209,7 +209,7 @@ QMenu *TfProtcl::ColumnMenu() {
 }
 
 std::string TfProtcl::PrintClick() {
-  const std::string path = FreeDocumentPath(documentDir_);
+  std::string path = FreeDocumentPath(documentDir_);
   mv::WriteProtocolDocument(mv::ProtocolReportLines(table_), path);
   if (!mv::OpenWithDesktop(path))
     mv::ShowErrorMessage(mv::FromQt(

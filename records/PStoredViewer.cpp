@@ -170,8 +170,8 @@ std::string TStoredViewer::OpenAttachment() {
   mv::EmptyDirectoryFiles(tempAttDir_);
   if (!entry || !entry->isSelected() || !row)
     return {};
-  const std::string path = mv::WriteOutStoredAttachment(mv::FromQt(row->data(0, kPathRole).toString()),
-                                                        mv::FromQt(entry->text(0)), attachDir_);
+  std::string path = mv::WriteOutStoredAttachment(mv::FromQt(row->data(0, kPathRole).toString()),
+                                                  mv::FromQt(entry->text(0)), attachDir_);
   if (!mv::OpenWithDesktop(path))
     mv::ShowErrorMessage(mv::NoOpenerText(mv::FromQt(entry->text(0))));
   return path;

@@ -8,7 +8,7 @@ namespace mv {
 namespace {
 
 std::string CsvField(const std::string &text1251) {
-  const std::string utf8 = Win1251ToUtf8(text1251);
+  std::string utf8 = Win1251ToUtf8(text1251);
   if (utf8.find_first_of(";\"\r\n") == std::string::npos)
     return utf8;
   std::string quoted = "\"";

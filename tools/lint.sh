@@ -60,18 +60,41 @@ for file in "${files[@]}"; do
     ;;
   esac
 done
-# Only what this build compiles (fuzz targets need MV_FUZZ, the windows MV_WITH_QT).
-mapfile -t sources < <(printf '%s\n' "${sources[@]}" | sort -u |
-  while read -r source; do grep -qF "\"file\": \"$PWD/$source\"" "$build/compile_commands.json" && echo "$source"; done)
+# What this build compiles (the windows need MV_WITH_QT), and the fuzz
+# targets, which only a clang build with MV_FUZZ compiles but which need
+# nothing beyond the tree's headers: they get a database of their own. The
+# benches' sources are their scripts' business.
+built=()
+fuzz=()
+while read -r source; do
+  if grep -qF "\"file\": \"$PWD/$source\"" "$build/compile_commands.json"; then
+    built+=("$source")
+  elif [[ $source == fuzz/*.cpp ]]; then
+    fuzz+=("$source")
+  fi
+done < <(printf '%s\n' "${sources[@]}" | sort -u)
+fuzzdb=$build/lint-fuzz
+if [[ ${#fuzz[@]} -gt 0 ]]; then
+  mkdir -p "$fuzzdb"
+  for source in "${fuzz[@]}"; do
+    printf '{"directory": "%s", "file": "%s", "command": "c++ -std=c++20 -I%s -I%s -c %s"}\n' \
+      "$PWD" "$PWD/$source" "$PWD" "$PWD/$(dirname "$source")" "$PWD/$source"
+  done | paste -sd, | sed 's/^/[/; s/$/]/' >"$fuzzdb/compile_commands.json"
+fi
 if [[ ${1:-} == --all ]]; then
   filter="^$PWD/($(git ls-files '*.h' | cut -d/ -f1 | sort -u | paste -sd'|'))/"
 else
   filter=$(IFS='|'; echo "${headers[*]:-^\$}")
 fi
-if [[ ${#sources[@]} -gt 0 ]]; then
-  printf '%s\n' "${sources[@]}" |
-    xargs -P "$jobs" -n 4 clang-tidy -p "$build" --quiet --header-filter="$filter" \
+tidy() { # database sources...
+  local db=$1
+  shift
+  [[ $# -gt 0 ]] || return 0
+  printf '%s\n' "$@" |
+    xargs -P "$jobs" -n 1 clang-tidy -p "$db" --quiet --header-filter="$filter" \
       --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-error \
-      2> >(grep -v ' warnings\? generated\.$' >&2) || status=1
-fi
+      2> >(grep -v ' warnings\? generated\.$' >&2)
+}
+tidy "$build" "${built[@]}" || status=1
+tidy "$fuzzdb" "${fuzz[@]}" || status=1
 exit $status

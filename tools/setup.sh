@@ -2,7 +2,7 @@
 # Installs what is missing, builds, then starts the program ("run"), runs every
 # test ("test"), builds and runs the plain libraries' tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer ("sanitize"), checks the
-# changed files with clang-format and clang-tidy ("lint", after "test": it
+# whole tree with clang-format and clang-tidy ("lint", after "test": it
 # reads build/compile_commands.json), runs each fuzz target for a while
 # ("fuzz [SECONDS]", 30 by default) or writes the Debian package
 # build/mailvornex_<version>_<arch>.deb ("deb"). CI builds with warnings as
@@ -62,7 +62,7 @@ case "${1:-}" in
   lint)
     install_missing "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     [ -f build/compile_commands.json ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    exec tools/lint.sh
+    exec tools/lint.sh --all
     ;;
   fuzz)
     install_missing "${PACKAGES[@]}"

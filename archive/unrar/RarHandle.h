@@ -4,7 +4,7 @@
 #include "archive/RarScan.h"
 #include "archive/unrar/RarLibrary.h"
 
-#include <locale.h>
+#include <locale.h> // NOLINT(modernize-deprecated-headers): locale_t is POSIX, declared here only
 #include <string>
 #include <vector>
 

@@ -11,7 +11,9 @@
 // on 64-bit Linux the same declarations give 176 and 14408 bytes, which is
 // what a vendor library built for this platform expects. Wide text is the
 // platform's wchar_t (UTF-32 here).
-#include <wchar.h>
+#ifndef __cplusplus
+#include <wchar.h> // wchar_t; in C++ a keyword
+#endif
 
 #ifdef __cplusplus
 extern "C" {

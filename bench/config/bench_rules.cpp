@@ -1,5 +1,5 @@
-// Saving N routing rules (the rules dialog's OK) and reading them back for
-// one sender (the routing of one staged file, then of the next one with the
+// Saving N routing rules (the rules dialog's OK) and choosing among them as
+// read back (the routing of one staged file, then of the next one with the
 // file unchanged), in milliseconds.
 #include "config/RoutingRules.h"
 
@@ -31,16 +31,17 @@ int main(int argc, char **argv) {
     mv::WriteRoutingRules(base, rules);
     const double save = Milliseconds(start);
     start = std::chrono::steady_clock::now();
-    const std::size_t matched = mv::ReadRulesForSender(base, "sender0@example.org").size();
+    const bool chosen =
+        mv::ChooseRule(mv::ReadRoutingRules(base), "a.pdf", "sender0@example.org").has_value();
     const double route = Milliseconds(start);
     // The next file, with FilePath.ini unchanged for over a second (a file
     // changed within the last second is parsed at every read).
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     start = std::chrono::steady_clock::now();
-    mv::ReadRulesForSender(base, "sender1@example.org");
+    mv::ChooseRule(mv::ReadRoutingRules(base), "a.pdf", "sender1@example.org");
     const double again = Milliseconds(start);
-    std::printf("%6d rules: save %9.1f ms, route one file %8.1f ms, the next %8.1f ms (%zu matched)\n", count,
-                save, route, again, matched);
+    std::printf("%6d rules: save %9.1f ms, route one file %8.1f ms, the next %8.1f ms (%s)\n", count, save,
+                route, again, chosen ? "chosen" : "none chosen");
   }
   std::filesystem::remove_all(base);
 }

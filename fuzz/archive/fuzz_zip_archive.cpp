@@ -20,7 +20,7 @@ const fs::path &Root() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  const fs::path root = Root();
+  const fs::path &root = Root();
   fs::remove_all(root);
   fs::create_directories(root / "out");
   {

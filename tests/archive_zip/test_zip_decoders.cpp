@@ -142,7 +142,7 @@ TEST(ZipDecoders, BrokenInputEndsCleanlyWithBoundedOutput) {
 TEST(ZipDecoders, ShrinkControlCodesAreChecked) {
   // 9-bit codes, least significant bit first: 'A', then control 256 with an
   // undefined sub-code 7.
-  auto pack = [](std::vector<int> codes) {
+  auto pack = [](const std::vector<int> &codes) {
     std::string out;
     std::uint32_t hold = 0;
     int bits = 0;

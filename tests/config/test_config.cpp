@@ -335,7 +335,7 @@ TEST_F(ConfigTest, RuleCountsAboveTheLimitAreRefused) {
       EXPECT_EQ(mv::ReadRoutingRules(base).size(), static_cast<std::size_t>(std::max(0, std::stoi(c.count))));
     } else {
       mvtest::ExpectError([&] { mv::ReadRuleCount(base); }, c.error);
-      mvtest::ExpectError([&] { mv::ReadRulesForSender(base, "a@b"); }, c.error);
+      mvtest::ExpectError([&] { mv::ReadRoutingRules(base); }, c.error);
     }
   }
   // The writer refuses a list the reader would refuse, before writing.
@@ -346,25 +346,27 @@ TEST_F(ConfigTest, RuleCountsAboveTheLimitAreRefused) {
   EXPECT_EQ(ReadFile("FilePath.ini"), "[FilePath]\nA1=x\n[Count]\nCNT=2000000000\n");
 }
 
-TEST_F(ConfigTest, RoutingReadsFileMaskAndDirectoryOnlyForMatchingSenders) {
+// The rules as saved decide, in their order, with their numbers.
+TEST_F(ConfigTest, RoutingChoosesAmongTheSavedRules) {
   mv::WriteRoutingRules(base, {Rule("*.doc", "*@example.org", "/docs"),
                                Rule("*.pdf", "boss@other.org", "/boss"), Rule("", "", "/all")});
-  const auto forSender = mv::ReadRulesForSender(base, "clerk@example.org");
-  ASSERT_EQ(forSender.size(), 2u);
-  EXPECT_EQ(forSender[0].Number, 1);
-  EXPECT_EQ(forSender[0].Directory, "/docs");
-  EXPECT_EQ(forSender[1].Number, 3);
-  EXPECT_EQ(forSender[1].FileMask, ""); // routing uses "*" for it
-  // Letter case counts in address masks.
-  EXPECT_EQ(mv::ReadRulesForSender(base, "CLERK@EXAMPLE.ORG").size(), 1u);
-
-  std::vector<std::string> seen;
-  const auto none = mv::ReadRulesForSender(base, [&seen](const std::string &mask) {
-    seen.push_back(mask);
-    return false;
-  });
-  EXPECT_TRUE(none.empty());
-  EXPECT_EQ(seen, (std::vector<std::string>{"*@example.org", "boss@other.org", ""}));
+  const std::vector<RoutingRule> rules = mv::ReadRoutingRules(base);
+  ASSERT_EQ(rules.size(), 3u);
+  const struct {
+    const char *name, *sender, *directory;
+    int rule;
+  } cases[] = {
+      {"a.doc", "clerk@example.org", "/docs", 1},
+      {"a.pdf", "boss@other.org", "/boss", 2},
+      {"a.pdf", "clerk@example.org", "/all", 3}, // an empty file mask takes every name
+  };
+  for (const auto &c : cases) {
+    const std::optional<RoutingRule> chosen = mv::ChooseRule(rules, c.name, c.sender);
+    ASSERT_TRUE(chosen) << c.name << " from " << c.sender;
+    EXPECT_EQ(chosen->Number, c.rule) << c.name << " from " << c.sender;
+    EXPECT_EQ(chosen->Directory, c.directory) << c.name << " from " << c.sender;
+  }
+  EXPECT_EQ(rules[2].FileMask, "");
   EXPECT_TRUE(mv::SenderMatches("", "anyone"));
   EXPECT_FALSE(mv::SenderMatches("a?c", "abbc"));
 }

@@ -42,7 +42,11 @@ private:
     const int client = accept(listener_.Fd, nullptr, nullptr);
     const int server = socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = mvtest::LoopbackListener::Address(serverPort_);
-    connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    if (connect(server, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+      close(client); // the client sees the link drop at once
+      close(server);
+      return;
+    }
     long fromServer = 0;
     bool broken = false;
     char buffer[4096];

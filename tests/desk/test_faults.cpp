@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <random>
-#include <signal.h>
+#include <signal.h> // NOLINT(modernize-deprecated-headers): kill() is POSIX, declared here
 #include <sys/mount.h>
 #include <sys/wait.h>
 

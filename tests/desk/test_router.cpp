@@ -2,6 +2,7 @@
 // files, second files of one name, earlier filings recognised (also for
 // long names), rules without a directory, and unsafe names.
 #include "DeskTestKit.h"
+#include "config/RoutingRules.h"
 #include "desk/FilingError.h"
 #include "desk/Router.h"
 #include "mime/IdDateTime.h"

@@ -65,6 +65,7 @@ private:
 template <class Channel = FakeChannel> struct ConnectedOver {
   Channel channel;
   TIdTCPClient client;
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): moved below, into a member of a dependent type
   explicit ConnectedOver(std::deque<std::string> incoming, bool closeAtEnd = true) {
     channel.Incoming = std::move(incoming);
     channel.CloseAtEnd = closeAtEnd;

@@ -155,8 +155,8 @@ TEST(IMAP4, RefusalsAndBrokenSessions) {
   const std::string login = "A0001 LOGIN \"test\" \"secret\"";
   using Run = std::function<void(TIdIMAP4 &, const ScriptedPeer &)>;
   // Logs in, then does action.
-  const auto after = [](const std::function<void(TIdIMAP4 &)> &action) -> Run {
-    return [action](TIdIMAP4 &imap, const ScriptedPeer &peer) {
+  const auto after = [](std::function<void(TIdIMAP4 &)> action) -> Run {
+    return [action = std::move(action)](TIdIMAP4 &imap, const ScriptedPeer &peer) {
       Connect(imap, peer);
       action(imap);
     };

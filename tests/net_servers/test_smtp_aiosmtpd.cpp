@@ -40,7 +40,7 @@ protected:
     FAttachmentBytes.assign(size, '\0');
     for (char &c : FAttachmentBytes)
       c = static_cast<char>(generator());
-    const std::string path = FTempDir.Utf8Path() + name;
+    std::string path = FTempDir.Utf8Path() + name;
     std::ofstream(path, std::ios::binary) << FAttachmentBytes;
     return path;
   }

@@ -34,7 +34,7 @@ inline void WhenModal(std::function<void(QWidget *)> act, int timeoutMs = 5000) 
   auto *timer = new QTimer;
   auto *clock = new QElapsedTimer;
   clock->start();
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, act, timeoutMs] {
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, act = std::move(act), timeoutMs] {
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal && clock->elapsed() < timeoutMs)
       return;

@@ -59,7 +59,6 @@ inline std::vector<std::string> OdtParagraphs(const QString &path) {
   return paragraphs;
 }
 
-
 // Records what would have been opened with the desktop's application.
 class OpenRecorder {
 public:
