@@ -115,9 +115,6 @@ public:
   int FailedCount = 0;
   // Messages downloaded whole (RETR) in the last cycle.
   int FetchedCount = 0;
-  // Whether the server gave the messages' unique ids in the last cycle:
-  // without them every message is downloaded and routed at every check.
-  bool KnowsMessages() const { return state_ != nullptr; }
 
   // Steps of the cycle, public so that each can be driven alone.
   void ProcessMailbox(int count);

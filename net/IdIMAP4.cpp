@@ -226,7 +226,7 @@ TImapResponse TIdIMAP4::Execute(const TImapCommand &command, const Untagged &see
 
 void TIdIMAP4::RaiseRefusal(const TImapResponse &response) {
   const std::string text = (response.Code.empty() ? "" : "[" + response.Code + "] ") + response.Text + "\r\n";
-  throw EIdImapReplyError(response.Name == "NO" ? NoCode : BadCode, text, response.CodeName());
+  throw EIdImapReplyError(response.Name == "NO" ? NoCode : BadCode, text);
 }
 
 void TIdIMAP4::Absorb(const TImapResponse &response) {

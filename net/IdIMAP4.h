@@ -26,13 +26,7 @@ class TImapCommand;
 // after the status, the response code in brackets included, with CR LF.
 class EIdImapReplyError : public EIdProtocolReplyError {
 public:
-  EIdImapReplyError(int replyCode, const std::string &message, std::string responseCode)
-      : EIdProtocolReplyError(replyCode, message), FResponseCode(std::move(responseCode)) {}
-  // The first word of the response code ("TRYCREATE", "AUTHENTICATIONFAILED"), or "".
-  const std::string &ResponseCode() const { return FResponseCode; }
-
-private:
-  std::string FResponseCode;
+  using EIdProtocolReplyError::EIdProtocolReplyError;
 };
 
 // A message larger than the caller's limit. The connection is closed: the
@@ -89,8 +83,7 @@ public:
   // Closes without a word to the server; never raises.
   void DropConnection();
 
-  // The capabilities the server announced last, in upper case.
-  const std::vector<std::string> &Capabilities() const { return FCapabilities; }
+  // Whether the server announced the capability last time it named them.
   bool HasCapability(std::string_view name) const;
   // CAPABILITY: asks the server afresh.
   void RefreshCapabilities();

@@ -1,5 +1,5 @@
 #pragma once
-// A TCP proxy on 127.0.0.1 in front of a POP3 server that counts the bytes
+// A TCP proxy on 127.0.0.1 in front of a mail server that counts the bytes
 // the server sends, connection after connection, and can play a server that
 // lacks UIDL (the command reaches the server misspelt, so it refuses it) or
 // one that gives every message its number as its id (as servers that reuse
